@@ -1,0 +1,372 @@
+// The console layer: number notation, 32-bit arithmetic, reads and buffered writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "console/input.hpp"
+#include "console/int32.hpp"
+#include "console/notation.hpp"
+#include "console/output.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// --- notation ---------------------------------------------------------------------------
+
+TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponents) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4, "4"},
+        {46.75 / 14, "3.33929"},
+        {std::sqrt(2147483647.0), "46341"},
+        {100000, "100000"},
+        {1000000, "1e+006"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-005"},
+        {1e10, "1e+010"},
+        {2.5e-5, "2.5e-005"},
+        {1.5e100, "1.5e+100"},
+        {DBL_MAX, "1.79769e+308"},
+        {-DBL_MAX, "-1.79769e+308"},
+        {5e-324, "4.94066e-324"},
+        {0, "0"},
+        {-0.0, "-0"},
+        {-2.5, "-2.5"},
+        {static_cast<double>(3.75f), "3.75"},
+        {static_cast<double>(0.1f), "0.1"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
+        {std::nan(""), "nan"},
+        {-std::nan(""), "nan"},
+        {std::sqrt(-4.0), "nan"},
+    };
+    for (const Case& c : cases) {
+        console::NumberText text;
+        EXPECT_EQ(console::default_notation(c.value, text), c.text) << "value " << c.value;
+    }
+}
+
+TEST(IntegerNotation, PlainDecimal) {
+    console::NumberText text;
+    EXPECT_EQ(console::integer_notation(0, text), "0");
+    EXPECT_EQ(console::integer_notation(-15, text), "-15");
+    EXPECT_EQ(console::integer_notation(kMax, text), "2147483647");
+    EXPECT_EQ(console::integer_notation(kMin, text), "-2147483648");
+}
+
+// --- 32-bit arithmetic ------------------------------------------------------------------
+
+TEST(Int32, WrapsModulo2To32) {
+    EXPECT_EQ(console::wrapping_add(kMax, 1), kMin);
+    EXPECT_EQ(console::wrapping_add(kMin, -1), kMax);
+    EXPECT_EQ(console::wrapping_add(-7, 3), -4);
+    EXPECT_EQ(console::wrapping_sub(kMin, 1), kMax);
+    EXPECT_EQ(console::wrapping_sub(0, kMin), kMin);
+    EXPECT_EQ(console::wrapping_mul(65536, 65536), 0);
+    EXPECT_EQ(console::wrapping_mul(kMax, 2), -2);
+    EXPECT_EQ(console::wrapping_mul(-6, 7), -42);
+}
+
+TEST(Int32, DivisionTruncatesTowardZero) {
+    EXPECT_EQ(console::truncating_div(-7, 2), -3);
+    EXPECT_EQ(console::truncating_div(7, -2), -3);
+    EXPECT_EQ(console::truncating_rem(-7, 2), -1);
+    EXPECT_EQ(console::truncating_rem(7, -2), 1);
+    EXPECT_EQ(console::truncating_div(kMin, -1), kMin);
+    EXPECT_EQ(console::truncating_rem(kMin, -1), 0);
+    EXPECT_EQ(console::truncating_div(kMin, 1), kMin);
+    EXPECT_FALSE(console::truncating_div(5, 0).has_value());
+    EXPECT_FALSE(console::truncating_rem(5, 0).has_value());
+}
+
+TEST(Int32, OneToCountsWithoutOverflow) {
+    std::string seen;
+    for (std::int32_t i : console::one_to(3))
+        seen += std::to_string(i) + ",";
+    EXPECT_EQ(seen, "1,2,3,");
+    EXPECT_EQ(console::one_to(0).begin(), console::one_to(0).end());
+    EXPECT_EQ(console::one_to(kMin).begin(), console::one_to(kMin).end());
+    console::one_to::iterator last(kMax);
+    EXPECT_EQ(*last, kMax);
+    EXPECT_EQ(++last, console::one_to(kMax).end());
+}
+
+// --- reads ------------------------------------------------------------------------------
+
+// A file holding `text`, read through an Input as standard input would be.
+class Typed {
+  public:
+    explicit Typed(const std::string& text)
+        : file_(std::tmpfile(), &std::fclose), sink_(::open("/dev/null", O_WRONLY)) {
+        std::fwrite(text.data(), 1, text.size(), file_.get());
+        std::fflush(file_.get());
+        std::rewind(file_.get());
+        output_ = std::make_unique<console::Output>(sink_, "test");
+        input_ = std::make_unique<console::Input>(fileno(file_.get()), *output_);
+    }
+    ~Typed() { ::close(sink_); }
+    console::Input& in() { return *input_; }
+
+    // What the next word read finds, or "<fail>".
+    std::string rest() {
+        std::string word = "<fail>";
+        input_->read(word);
+        return word;
+    }
+
+  private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+    int sink_;
+    std::unique_ptr<console::Output> output_;
+    std::unique_ptr<console::Input> input_;
+};
+
+TEST(ReadInteger, TakesASignedRunOfDigits) {
+    struct Case {
+        std::string typed;
+        std::int32_t value;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"42", 42, "<fail>"},
+        {"42\n", 42, "<fail>"},
+        {" \t\n\v\f\r-17 rest", -17, "rest"},
+        {"+5x", 5, "x"},
+        {"007", 7, "<fail>"},
+        {"-0", 0, "<fail>"},
+        {"3.75", 3, ".75"},
+        {"12\r\n34", 12, "34"},
+        {"2147483647 ", kMax, "<fail>"},
+        {"-2147483648 ", kMin, "<fail>"},
+        {"1 2 3", 1, "2"},
+    };
+    for (const Case& c : cases) {
+        Typed typed(c.typed);
+        std::int32_t value = 99;
+        typed.in().read(value);
+        EXPECT_FALSE(typed.in().failed()) << c.typed;
+        EXPECT_EQ(value, c.value) << c.typed;
+        EXPECT_EQ(typed.rest(), c.rest) << c.typed;
+    }
+}
+
+TEST(ReadInteger, FailureLeavesTheValueAndEveryLaterRead) {
+    const std::string failures[] = {
+        "abc",
+        "-",
+        "+",
+        "- 5",
+        "--5",
+        ".5",
+        "2147483648",
+        "-2147483649",
+        "99999999999999999999999999999999",
+        "\0"
+        "5"s,
+    };
+    for (const std::string& typed_text : failures) {
+        Typed typed(typed_text + " 8 word");
+        std::int32_t value = 99;
+        typed.in().read(value);
+        EXPECT_TRUE(typed.in().failed()) << typed_text;
+        EXPECT_EQ(value, 99) << typed_text;
+        typed.in().read(value);
+        EXPECT_EQ(value, 99) << typed_text;
+        EXPECT_EQ(typed.rest(), "<fail>") << typed_text;
+    }
+}
+
+TEST(ReadInteger, EndOfInputFails) {
+    for (const std::string typed_text : {"", "  \n\n", "5", "5\n", "5 \r\n"}) {
+        Typed typed(typed_text);
+        std::int32_t first = 99;
+        std::int32_t second = 99;
+        typed.in().read(first);
+        typed.in().read(second);
+        EXPECT_EQ(first, typed_text.empty() || typed_text[0] == ' ' ? 99 : 5) << typed_text;
+        EXPECT_EQ(second, 99) << typed_text;
+        EXPECT_TRUE(typed.in().failed()) << typed_text;
+    }
+}
+
+TEST(ReadNumber, TakesTheLongestDecimalNumber) {
+    struct Case {
+        std::string typed;
+        float value;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"3.75", 3.75f, "<fail>"},
+        {"4\n", 4.0f, "<fail>"},
+        {"1e2", 100.0f, "<fail>"},
+        {"-2.5E-1 x", -0.25f, "x"},
+        {"+.5", 0.5f, "<fail>"},
+        {"5.", 5.0f, "<fail>"},
+        {"1.5.2", 1.5f, ".2"},
+        {"2e3x", 2000.0f, "x"},
+        {"1e5.5", 100000.0f, ".5"},
+        {"0.1", 0.1f, "<fail>"},
+        {"1e-50", 0.0f, "<fail>"},
+        {"1e-40", 1e-40f, "<fail>"},
+        {"3.40282356e38", FLT_MAX, "<fail>"},
+        {"16777217", 16777216.0f, "<fail>"},
+        {"16777217."s + std::string(300, '0') + "1", 16777218.0f, "<fail>"},
+        {"0."s + std::string(300, '0') + "1e301", 1.0f, "<fail>"},
+        {"1"s + std::string(400, '0') + "e-400", 1.0f, "<fail>"},
+        {"0e99999999999999999999", 0.0f, "<fail>"},
+        {"1e-99999999999999999999", 0.0f, "<fail>"},
+        {"12\r\n34", 12.0f, "34"},
+    };
+    for (const Case& c : cases) {
+        Typed typed(c.typed);
+        float value = 7.5f;
+        typed.in().read(value);
+        EXPECT_FALSE(typed.in().failed()) << c.typed;
+        EXPECT_EQ(value, c.value) << c.typed;
+        EXPECT_EQ(typed.rest(), c.rest) << c.typed;
+    }
+}
+
+TEST(ReadNumber, NegativeZeroKeepsItsSign) {
+    Typed typed("-0.0");
+    float value = 7.5f;
+    typed.in().read(value);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_TRUE(std::signbit(value));
+}
+
+TEST(ReadNumber, EndOfInputLeavesTheValue) {
+    for (const std::string typed_text : {"", " \n", "4\n"}) {
+        Typed typed(typed_text);
+        float first = 7.5f;
+        float second = 7.5f;
+        typed.in().read(first);
+        typed.in().read(second);
+        EXPECT_EQ(first, typed_text == "4\n" ? 4.0f : 7.5f) << typed_text;
+        EXPECT_EQ(second, 7.5f) << typed_text;
+    }
+}
+
+TEST(ReadNumber, FailureSetsZeroOrTheLargestFloat) {
+    struct Case {
+        std::string typed;
+        float value;
+    };
+    const Case cases[] = {
+        {"abc", 0.0f},
+        {"-", 0.0f},
+        {".", 0.0f},
+        {"-.", 0.0f},
+        {"1e", 0.0f},
+        {"1e+", 0.0f},
+        {"e5", 0.0f},
+        {"inf", 0.0f},
+        {"1e39", FLT_MAX},
+        {"-1e39", -FLT_MAX},
+        {"3.4028236e38", FLT_MAX},
+        {"1"s + std::string(1000, '9'), FLT_MAX},
+        {"1e99999999999999999999", FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        Typed typed(c.typed + " 8");
+        float value = 7.5f;
+        typed.in().read(value);
+        EXPECT_TRUE(typed.in().failed()) << c.typed;
+        EXPECT_EQ(value, c.value) << c.typed;
+        value = 7.5f;
+        typed.in().read(value);
+        EXPECT_EQ(value, 7.5f) << c.typed;
+    }
+}
+
+TEST(ReadWord, TakesARunOfNonSpace) {
+    Typed typed("  +plus\tnext\r\nlast");
+    std::string word = "old";
+    typed.in().read(word);
+    EXPECT_EQ(word, "+plus");
+    EXPECT_EQ(typed.rest(), "next");
+    EXPECT_EQ(typed.rest(), "last");
+    EXPECT_EQ(typed.rest(), "<fail>");
+}
+
+TEST(ReadWord, KeepsNulBytesAndLongWords) {
+    std::string long_word(200000, 'w');
+    Typed typed("a\0b "s + long_word + " end");
+    EXPECT_EQ(typed.rest(), "a\0b"s);
+    EXPECT_EQ(typed.rest(), long_word);
+    EXPECT_EQ(typed.rest(), "end");
+}
+
+TEST(ReadWord, FailureLeavesTheWord) {
+    Typed typed(" \n ");
+    std::string word = "old";
+    typed.in().read(word);
+    EXPECT_EQ(word, "old");
+    EXPECT_TRUE(typed.in().failed());
+}
+
+TEST(Reads, ManyValuesAcrossBufferRefills) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += std::to_string(i - 25000) + (i % 7 ? " " : "\r\n");
+    Typed typed(text);
+    for (int i = 0; i < 50000; ++i) {
+        std::int32_t value = 0;
+        typed.in().read(value);
+        ASSERT_EQ(value, i - 25000);
+    }
+    EXPECT_EQ(typed.rest(), "<fail>");
+}
+
+// --- writes -----------------------------------------------------------------------------
+
+std::string contents(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+TEST(Output, BuffersUntilFlushedWhenNotATerminal) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+    {
+        console::Output out(fileno(file.get()), "test");
+        EXPECT_FALSE(out.interactive());
+        out.write("x =");
+        out.write(-42);
+        out.end_line();
+        out.write(2.5f);
+        EXPECT_EQ(contents(file.get()), "");
+    }
+    EXPECT_EQ(contents(file.get()), "x =-42\n2.5");
+}
+
+TEST(Output, RepeatedLettersBeyondTheBuffer) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+    {
+        console::Output out(fileno(file.get()), "test");
+        out.write("<");
+        out.write_repeated('Z', 200001);
+        out.write_repeated('S', 0);
+        out.write_repeated('S', -3);
+        out.write(">");
+    }
+    EXPECT_EQ(contents(file.get()), "<"s + std::string(200001, 'Z') + ">");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""How the programs use their standard streams, beyond the bytes they write.
+
+    streams.py BINDIR
+
+- Driven step by step through a pipe or a terminal, every prompt is visible before the
+  program waits for its answer.
+- Through a pipe, a whole dialogue costs a handful of write calls, not one per line.
+- Output that cannot be written ends the program with a message and status 1; a reader
+  that went away ends it quietly.
+"""
+import os
+import pty
+import select
+import signal
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# program: the answers typed, each after the text the program shows before waiting for it.
+DIALOGUES = {
+    "gradepoint": [
+        ("theory course :", "4"),
+        ("lab course :", "2"),
+        ("first theory course grade point :", "4"),
+        ("first lab course grade point :", "3.75"),
+        ("second theory course grade point :", "3.5"),
+        ("second lab course grade point :", "3.25"),
+        ("third theory course grade point :", "3"),
+        ("fourth theory course grade point", "2.75"),
+        ("QUARVEL UNIVERSITY.", None),
+    ],
+}
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def wait_for(fd, seen, text, seconds=5.0):
+    """Reads from fd until `text` has appeared; returns the output so far or None."""
+    deadline = time.monotonic() + seconds
+    while text.encode() not in seen:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return None
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:  # a terminal whose other side has closed
+            chunk = b""
+        if not chunk:
+            return None
+        seen += chunk
+    return seen
+
+
+def drive(program, steps, read_fd, write_fd, process):
+    seen = b""
+    for prompt, answer in steps:
+        seen = wait_for(read_fd, seen, prompt)
+        if seen is None:
+            return f"nothing showed {prompt!r} before the program waited"
+        seen = seen[seen.index(prompt.encode()) + len(prompt):]
+        if answer is not None:
+            os.write(write_fd, (answer + "\n").encode())
+    return None if process.wait(timeout=10) == 0 else "exit status not 0"
+
+
+def through_pipes(binary, steps):
+    process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    problem = drive(binary, steps, process.stdout.fileno(), process.stdin.fileno(), process)
+    process.kill()
+    return problem
+
+
+def through_terminal(binary, steps):
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen([binary], stdin=terminal, stdout=terminal, close_fds=True)
+    os.close(terminal)
+    try:
+        return drive(binary, steps, controller, controller, process)
+    finally:
+        process.kill()
+        os.close(controller)
+
+
+def whole_input(steps):
+    return "".join(answer + "\n" for _, answer in steps if answer is not None).encode()
+
+
+def write_calls(binary, steps):
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "trace")
+        # LeakSanitizer cannot work under a tracer; the sanitizer build runs without it here.
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        subprocess.run(["strace", "-f", "-e", "trace=write", "-o", log, binary],
+                       input=whole_input(steps), stdout=subprocess.PIPE, check=True, env=env)
+        return sum(1 for line in open(log) if "write(1," in line)
+
+
+def main():
+    bindir = sys.argv[1]
+    for program, steps in DIALOGUES.items():
+        binary = os.path.join(bindir, program)
+        if not os.path.exists(binary):
+            continue
+        problem = through_pipes(binary, steps)
+        check(problem is None, f"{program}: prompts through a pipe {problem or ''}")
+        problem = through_terminal(binary, steps)
+        check(problem is None, f"{program}: prompts on a terminal {problem or ''}")
+
+        if shutil.which("strace"):
+            calls = write_calls(binary, steps)
+            check(calls <= 3, f"{program}: {calls} write calls for a whole piped dialogue")
+        else:
+            print(f"skip {program}: no strace to count write calls")
+
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([binary], input=whole_input(steps), stdout=full,
+                                 stderr=subprocess.PIPE)
+        expected = f"{program}: write error: No space left on device\n".encode()
+        check(run.returncode == 1 and run.stderr == expected,
+              f"{program}: disk full gives status 1 and one message "
+              f"(got {run.returncode}, {run.stderr!r})")
+
+        for ignored in (False, True):
+            reader, writer = os.pipe()
+            os.close(reader)
+            hook = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignored else None
+            run = subprocess.run([binary], input=whole_input(steps), stdout=writer,
+                                 stderr=subprocess.PIPE, preexec_fn=hook)
+            os.close(writer)
+            expected_status = 1 if ignored else -signal.SIGPIPE
+            check(run.returncode == expected_status and run.stderr == b"",
+                  f"{program}: closed pipe ends quietly, SIGPIPE {'ignored' if ignored else 'default'}"
+                  f" (got {run.returncode}, {run.stderr!r})")
+
+    print("all checks passed" if not failures else f"{len(failures)} checks failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
