@@ -32,6 +32,17 @@ DIALOGUES = {
         ("fourth theory course grade point", "2.75"),
         ("QUARVEL UNIVERSITY.", None),
     ],
+    "arithloop": [
+        ("calculator :", "2"),
+        ("first number....", "7"),
+        ("second number....", "3"),
+        ("operator..", "+"),
+        ("=10", None),
+        ("first number....", "-7"),
+        ("second number....", "2"),
+        ("operator..", "%"),
+        ("=-1", None),
+    ],
 }
 
 failures = []
