@@ -30,23 +30,12 @@ int main() {
 
         std::optional<std::int32_t> result;
         switch (x.empty() ? '\0' : x.front()) {
-            case '+':
-                result = console::wrapping_add(i, j);
-                break;
-            case '-':
-                result = console::wrapping_sub(i, j);
-                break;
-            case '*':
-                result = console::wrapping_mul(i, j);
-                break;
-            case '/':
-                result = console::truncating_div(i, j);
-                break;
-            case '%':
-                result = console::truncating_rem(i, j);
-                break;
-            default:
-                continue;  // no result, and the line stays open
+            case '+': result = console::wrapping_add(i, j); break;
+            case '-': result = console::wrapping_sub(i, j); break;
+            case '*': result = console::wrapping_mul(i, j); break;
+            case '/': result = console::truncating_div(i, j); break;
+            case '%': result = console::truncating_rem(i, j); break;
+            default: continue;  // no result, and the line stays open
         }
         if (result) {
             io.write(*result);

@@ -43,6 +43,9 @@ DIALOGUES = {
         ("operator..", "%"),
         ("=-1", None),
     ],
+    "durasplit": [("number of the day...", "400"), ("Congratulation by...", None)],
+    "signtest": [("confused number...", "-5"), ("congratulation by", None)],
+    "lettertri": [("targeted number....", "4"), ("reall LOVE", None)],
 }
 
 failures = []
