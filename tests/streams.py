@@ -45,6 +45,19 @@ DIALOGUES = {
     ],
     "durasplit": [("number of the day...", "400"), ("Congratulation by...", None)],
     "signtest": [("confused number...", "-5"), ("congratulation by", None)],
+    "factorlist": [
+        ("divisor number", "2"),
+        ("limit...", "12"),
+        ("Congratulation by...Please enter your limit...", "7"),
+        ("Congratulation by...", None),
+    ],
+    "sqrtloop": [
+        ("root finding", "2"),
+        ("number...", "2"),
+        ("Congratulation byPlease enter your number...", "-4"),
+        ("nan", None),
+        ("Congratulation by", None),
+    ],
     "lettertri": [("targeted number....", "4"), ("reall LOVE", None)],
 }
 
