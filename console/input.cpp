@@ -71,25 +71,34 @@ bool Input::start_value() {
     return c == kEnd ? fail() : true;
 }
 
+// Takes a "+" or "-" if one is next; true for "-".
+bool Input::take_sign() {
+    int c = peek();
+    if (c != '+' && c != '-') return false;
+    ++next_;
+    return c == '-';
+}
+
+// Takes a run of digits. Every digit is taken, but counting stops once the number is
+// past `bound`, so the result is exact up to `bound` and above it otherwise.
+std::int64_t Input::take_digits(std::int64_t bound) {
+    std::int64_t number = 0;
+    for (int c = peek(); is_digit(c); c = peek()) {
+        if (number <= bound) number = number * 10 + (c - '0');
+        ++next_;
+    }
+    return number;
+}
+
 void Input::read(std::int32_t& value) {
     if (!start_value()) return;
-    int c = peek();
-    bool negative = c == '-';
-    if (c == '+' || c == '-') {
-        ++next_;
-        c = peek();
-    }
-    if (!is_digit(c)) {
+    bool negative = take_sign();
+    if (!is_digit(peek())) {
         fail();
         return;
     }
     constexpr std::int64_t kBeyond = std::int64_t{1} << 31;
-    std::int64_t magnitude = 0;
-    for (; is_digit(c); c = peek()) {
-        // Every digit is taken, but counting stops once the number is too large anyway.
-        if (magnitude <= kBeyond) magnitude = magnitude * 10 + (c - '0');
-        ++next_;
-    }
+    std::int64_t magnitude = take_digits(kBeyond);
     if (magnitude > (negative ? kBeyond : kBeyond - 1)) {
         fail();
         return;
@@ -97,90 +106,84 @@ void Input::read(std::int32_t& value) {
     value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-void Input::read(float& value) {
-    if (!start_value()) return;
-    int c = peek();
-    bool negative = c == '-';
-    if (c == '+' || c == '-') {
-        ++next_;
-        c = peek();
-    }
-
-    // The number is 0.<digits> * 10^scale, <digits> starting with a nonzero digit.
+// A typed decimal number as 0.<digits> * 10^scale, <digits> starting with a nonzero digit.
+struct Input::Decimal {
+    bool negative = false;
     std::string digits;
     bool dropped_nonzero = false;
-    bool any_digit = false;
     std::int64_t scale = 0;
-    auto keep = [&](int digit) {
+
+    void add_digit(int digit) {
         if (digits.size() < kKeptDigits) {
             digits.push_back(static_cast<char>(digit));
         } else if (digit != '0') {
             dropped_nonzero = true;
         }
-    };
-    for (; is_digit(c); c = peek()) {
+    }
+
+    // Rounded to the nearest float; an infinity when it is beyond the largest.
+    float nearest_float() const {
+        if (digits.empty()) return negative ? -0.0f : 0.0f;
+        std::string text = negative ? "-0." : "0.";
+        text += digits;
+        if (dropped_nonzero) text += '1';
+        text += 'e';
+        text += std::to_string(std::clamp(scale, -kExponentBound, kExponentBound));
+        // strtof rounds correctly; the program never leaves the C locale.
+        return std::strtof(text.c_str(), nullptr);
+    }
+};
+
+// Takes the longest start of a decimal number; false when that is incomplete (no digit
+// before the exponent, or no digit after it).
+bool Input::take_decimal(Decimal& number) {
+    number.negative = take_sign();
+    bool any_digit = false;
+    for (int c = peek(); is_digit(c); c = peek()) {
         ++next_;
         any_digit = true;
-        if (digits.empty() && c == '0') continue;
-        keep(c);
-        ++scale;
+        if (number.digits.empty() && c == '0') continue;
+        number.add_digit(c);
+        ++number.scale;
     }
-    if (c == '.') {
+    if (peek() == '.') {
         ++next_;
-        for (c = peek(); is_digit(c); c = peek()) {
+        for (int c = peek(); is_digit(c); c = peek()) {
             ++next_;
             any_digit = true;
-            if (digits.empty() && c == '0') {
-                --scale;
+            if (number.digits.empty() && c == '0') {
+                --number.scale;
             } else {
-                keep(c);
+                number.add_digit(c);
             }
         }
     }
-    if (!any_digit) {
+    if (!any_digit) return false;
+    if (int c = peek(); c == 'e' || c == 'E') {
+        ++next_;
+        bool negative_exponent = take_sign();
+        if (!is_digit(peek())) return false;
+        std::int64_t exponent = take_digits(kExponentBound);
+        number.scale += negative_exponent ? -exponent : exponent;
+    }
+    return true;
+}
+
+void Input::read(float& value) {
+    if (!start_value()) return;
+    Decimal number;
+    if (!take_decimal(number)) {
         value = 0;
         fail();
         return;
     }
-    if (c == 'e' || c == 'E') {
-        ++next_;
-        c = peek();
-        bool negative_exponent = c == '-';
-        if (c == '+' || c == '-') {
-            ++next_;
-            c = peek();
-        }
-        if (!is_digit(c)) {
-            value = 0;
-            fail();
-            return;
-        }
-        std::int64_t exponent = 0;
-        for (; is_digit(c); c = peek()) {
-            if (exponent < kExponentBound) exponent = exponent * 10 + (c - '0');
-            ++next_;
-        }
-        scale += negative_exponent ? -exponent : exponent;
-    }
-
-    if (digits.empty()) {
-        value = negative ? -0.0f : 0.0f;
-        return;
-    }
-    scale = std::clamp(scale, -kExponentBound, kExponentBound);
-    std::string text = negative ? "-0." : "0.";
-    text += digits;
-    if (dropped_nonzero) text += '1';
-    text += 'e';
-    text += std::to_string(scale);
-    // strtof rounds correctly; the program never leaves the C locale.
-    float rounded = std::strtof(text.c_str(), nullptr);
-    if (std::isinf(rounded)) {
-        value = negative ? -FLT_MAX : FLT_MAX;
+    float nearest = number.nearest_float();
+    if (std::isinf(nearest)) {
+        value = number.negative ? -FLT_MAX : FLT_MAX;
         fail();
         return;
     }
-    value = rounded;
+    value = nearest;
 }
 
 void Input::read(std::string& word) {

@@ -42,6 +42,10 @@ class Input {
     int peek();
     bool refill();
     bool fail();
+    bool take_sign();
+    std::int64_t take_digits(std::int64_t bound);
+    struct Decimal;
+    bool take_decimal(Decimal& number);
 
     int fd_;
     Output& echo_;
