@@ -2,7 +2,6 @@
 // an operator word; the word's first character picks + - * / or %.
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "console/console.hpp"
 
@@ -15,7 +14,7 @@ int main() {
     io.write("How much you use this calculator :");
     io.read(z);
     for ([[maybe_unused]] std::int32_t a : console::one_to(z)) {
-        std::string x;  // operator word of the pass
+        console::Word x;  // operator word of the pass
         io.write("Please enter your first number....");
         io.read(i);
         io.write("Please enter your second number....");
@@ -29,7 +28,7 @@ int main() {
         io.write("=");
 
         std::optional<std::int32_t> result;
-        switch (x.empty() ? '\0' : x.front()) {
+        switch (x.first) {
             case '+': result = console::wrapping_add(i, j); break;
             case '-': result = console::wrapping_sub(i, j); break;
             case '*': result = console::wrapping_mul(i, j); break;

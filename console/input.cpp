@@ -1,12 +1,13 @@
 #include "console/input.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/os.hpp"
 
 namespace console {
 
@@ -26,27 +27,28 @@ bool is_digit(int c) {
 // lies halfway between two floats has fewer, so the digits past these only matter as
 // "zero or not" and are kept as a single sticky digit.
 constexpr std::size_t kKeptDigits = 200;
-// Exponents far beyond the float range round the same as any larger one.
-constexpr std::int64_t kExponentBound = 1'000'000;
+// Typed exponents are exact up to this and saturate a little above it (take_digits). The
+// digits of a number move its scale by their count, which no input can bring near the
+// rest of the 64-bit range, so the scale is exact wherever it matters and never overflows.
+constexpr std::int64_t kExponentBound = 100'000'000'000'000'000;
+// Scales far beyond the float range round the same as any larger one.
+constexpr std::int64_t kScaleBound = 1'000'000;
+constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
 }  // namespace
 
-Input::Input(int fd, Output& echo) : fd_(fd), echo_(echo) {}
+Input::Input(int fd, Output& echo) : fd_(fd), echo_(echo), buffer_(new char[kBufferSize]) {
+    os::use_binary_mode(fd);
+}
 
 bool Input::refill() {
     if (ended_) return false;
     echo_.flush();  // the program is about to wait: show everything first
-    for (;;) {
-        ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-        if (got > 0) {
-            next_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        ended_ = true;  // end of input, or input that cannot be read: the same to the user
-        return false;
-    }
+    passed_ += end_;
+    next_ = 0;
+    end_ = os::read_some(fd_, buffer_.get(), kBufferSize);
+    ended_ = end_ == 0;  // end of input, or input that cannot be read: the same to the user
+    return !ended_;
 }
 
 int Input::peek() {
@@ -62,6 +64,7 @@ bool Input::fail() {
 // Skips the white space before a value; false when no value can start.
 bool Input::start_value() {
     if (echo_.interactive()) echo_.flush();
+    if (word_waiting_) take_word([](const char*, std::size_t) {});
     if (failed_ || ended_) return fail();
     int c = peek();
     while (is_space(c)) {
@@ -128,7 +131,7 @@ struct Input::Decimal {
         text += digits;
         if (dropped_nonzero) text += '1';
         text += 'e';
-        text += std::to_string(std::clamp(scale, -kExponentBound, kExponentBound));
+        text += std::to_string(std::clamp(scale, -kScaleBound, kScaleBound));
         // strtof rounds correctly; the program never leaves the C locale.
         return std::strtof(text.c_str(), nullptr);
     }
@@ -186,17 +189,28 @@ void Input::read(float& value) {
     value = nearest;
 }
 
-void Input::read(std::string& word) {
+void Input::read(Word& word) {
     if (!start_value()) return;
-    std::string taken;
+    word.first = buffer_[next_];
+    word_waiting_ = true;
+}
+
+void Input::echo_word() {
+    if (!word_waiting_) return;
+    take_word([this](const char* data, std::size_t size) { echo_.write({data, size}); });
+}
+
+// Takes the rest of the waiting word, passing it to `sink` piece by piece.
+template <typename Sink>
+void Input::take_word(Sink&& sink) {
+    word_waiting_ = false;
     for (;;) {
         std::size_t start = next_;
         while (next_ < end_ && !is_space(static_cast<unsigned char>(buffer_[next_])))
             ++next_;
-        taken.append(buffer_.data() + start, next_ - start);
-        if (next_ < end_ || !refill()) break;
+        sink(buffer_.get() + start, next_ - start);
+        if (next_ < end_ || !refill()) return;
     }
-    word = std::move(taken);
 }
 
 }  // namespace console

@@ -6,14 +6,20 @@
 // every read fails at once and leaves its variable as it was. Callers need not check.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 #include "console/output.hpp"
 
 namespace console {
+
+// A word read from the input, of any length. Only its first character is kept: the word
+// itself stays in the input until Input::echo_word() copies it to the output, so even a
+// word of gigabytes costs no memory.
+struct Word {
+    char first = '\0';  // also '\0' when no word was read
+};
 
 class Input {
   public:
@@ -33,15 +39,25 @@ class Input {
     void read(float& value);
 
     // A run of characters other than white space. A failed read leaves `word` as it was.
-    void read(std::string& word);
+    // The next read skips the word unless echo_word() has written it first.
+    void read(Word& word);
+
+    // Writes the whole word last read to the echo output and takes it from the input.
+    // Writes nothing when that read failed or the word was written already.
+    void echo_word();
 
     bool failed() const { return failed_; }
+
+    // How many bytes the reads have taken from the input so far.
+    std::uint64_t taken() const { return passed_ + next_; }
 
   private:
     bool start_value();
     int peek();
     bool refill();
     bool fail();
+    template <typename Sink>
+    void take_word(Sink&& sink);
     bool take_sign();
     std::int64_t take_digits(std::int64_t bound);
     struct Decimal;
@@ -51,9 +67,11 @@ class Input {
     Output& echo_;
     bool ended_ = false;
     bool failed_ = false;
+    bool word_waiting_ = false;
+    std::uint64_t passed_ = 0;  // bytes of earlier buffers
     std::size_t next_ = 0;
     std::size_t end_ = 0;
-    std::array<char, 1 << 16> buffer_;
+    std::unique_ptr<char[]> buffer_;  // on the heap: the programs run in a small stack
 };
 
 }  // namespace console

@@ -1,7 +1,5 @@
 #include "console/output.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -9,33 +7,24 @@
 #include <string>
 
 #include "console/notation.hpp"
+#include "console/os.hpp"
 
 namespace console {
 
 namespace {
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
+constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
-[[noreturn]] void give_up(std::string_view program, int error) {
+[[noreturn]] void give_up(std::string_view program, os::WriteResult result) {
     // A reader that went away is no news to anybody: end as SIGPIPE would, but quietly,
-    // for a caller that ignores the signal.
-    if (error != EPIPE) {
+    // for a caller that ignores the signal (and on Windows, which has none).
+    if (result == os::WriteResult::failed) {
         std::string message(program);
         message += ": write error: ";
-        message += std::strerror(error);
-        message += '\n';
-        write_all(STDERR_FILENO, message.data(), message.size());
+        message += std::strerror(errno);
+        message += os::line_end;
+        os::use_binary_mode(os::standard_error);
+        os::write_all(os::standard_error, message.data(), message.size());
     }
     std::_Exit(1);
 }
@@ -43,7 +32,13 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 Output::Output(int fd, std::string_view program)
-    : fd_(fd), interactive_(::isatty(fd) == 1), program_(program) {}
+    : fd_(fd),
+      interactive_(os::is_terminal(fd)),
+      program_(program),
+      capacity_(kBufferSize),
+      buffer_(new char[capacity_]) {
+    os::use_binary_mode(fd);
+}
 
 Output::~Output() {
     flush();
@@ -51,15 +46,23 @@ Output::~Output() {
 
 void Output::flush() {
     if (used_ == 0) return;
-    if (!write_all(fd_, buffer_.data(), used_)) give_up(program_, errno);
+    os::WriteResult result = os::write_all(fd_, buffer_.get(), used_);
+    if (result != os::WriteResult::written) give_up(program_, result);
     used_ = 0;
+}
+
+// The free part of the buffer, at most `size` bytes of it, making room when it is full.
+char* Output::room(std::size_t& size) {
+    if (used_ == capacity_) flush();
+    size = std::min(size, capacity_ - used_);
+    return buffer_.get() + used_;
 }
 
 void Output::append(const char* data, std::size_t size) {
     while (size > 0) {
-        if (used_ == buffer_.size()) flush();
-        std::size_t part = std::min(size, buffer_.size() - used_);
-        std::memcpy(buffer_.data() + used_, data, part);
+        std::size_t part = size;
+        char* free = room(part);
+        std::memcpy(free, data, part);
         used_ += part;
         data += part;
         size -= part;
@@ -84,16 +87,16 @@ void Output::write_repeated(char letter, std::int32_t count) {
     // Filled straight into the buffer, so a row longer than the buffer costs no memory.
     std::size_t left = count > 0 ? static_cast<std::size_t>(count) : 0;
     while (left > 0) {
-        if (used_ == buffer_.size()) flush();
-        std::size_t part = std::min(left, buffer_.size() - used_);
-        std::memset(buffer_.data() + used_, letter, part);
+        std::size_t part = left;
+        char* free = room(part);
+        std::memset(free, letter, part);
         used_ += part;
         left -= part;
     }
 }
 
 void Output::end_line() {
-    append("\n", 1);
+    append(os::line_end.data(), os::line_end.size());
     if (interactive_) flush();
 }
 

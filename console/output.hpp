@@ -6,9 +6,9 @@
 // should see is held back.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace console {
@@ -26,7 +26,7 @@ class Output {
     void write(double value);        // default notation
     void write(float value) { write(static_cast<double>(value)); }
     void write_repeated(char letter, std::int32_t count);
-    void end_line();
+    void end_line();  // the platform's line end
 
     // Writes out everything buffered. When it cannot be written the program ends: quietly
     // when the reader has gone away, otherwise with a message and status 1.
@@ -36,12 +36,14 @@ class Output {
 
   private:
     void append(const char* data, std::size_t size);
+    char* room(std::size_t& size);
 
     int fd_;
     bool interactive_;
     std::string_view program_;
     std::size_t used_ = 0;
-    std::array<char, 1 << 16> buffer_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;  // on the heap: the programs run in a small stack
 };
 
 }  // namespace console

@@ -1,7 +1,5 @@
 // The console layer: number notation, 32-bit arithmetic, reads and buffered writes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "console/input.hpp"
 #include "console/int32.hpp"
 #include "console/notation.hpp"
+#include "console/os.hpp"
 #include "console/output.hpp"
 
 namespace {
@@ -107,30 +106,55 @@ TEST(Int32, OneToCountsWithoutOverflow) {
 
 // --- reads ------------------------------------------------------------------------------
 
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File temporary_file() {
+    return File(std::tmpfile(), &std::fclose);
+}
+
+int descriptor(const File& file) {
+#ifdef _WIN32
+    return _fileno(file.get());
+#else
+    return fileno(file.get());
+#endif
+}
+
+std::string contents(const File& file) {
+    std::string text;
+    std::rewind(file.get());
+    for (int c; (c = std::fgetc(file.get())) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
 // A file holding `text`, read through an Input as standard input would be.
 class Typed {
   public:
-    explicit Typed(const std::string& text)
-        : file_(std::tmpfile(), &std::fclose), sink_(::open("/dev/null", O_WRONLY)) {
-        std::fwrite(text.data(), 1, text.size(), file_.get());
-        std::fflush(file_.get());
-        std::rewind(file_.get());
-        output_ = std::make_unique<console::Output>(sink_, "test");
-        input_ = std::make_unique<console::Input>(fileno(file_.get()), *output_);
+    explicit Typed(const std::string& text) : typed_(temporary_file()), shown_(temporary_file()) {
+        std::fwrite(text.data(), 1, text.size(), typed_.get());
+        std::fflush(typed_.get());
+        std::rewind(typed_.get());
+        output_ = std::make_unique<console::Output>(descriptor(shown_), "test");
+        input_ = std::make_unique<console::Input>(descriptor(typed_), *output_);
     }
-    ~Typed() { ::close(sink_); }
     console::Input& in() { return *input_; }
 
-    // What the next word read finds, or "<fail>".
+    // What the next word read finds, as it echoes it, or "<fail>".
     std::string rest() {
-        std::string word = "<fail>";
+        console::Word word;
         input_->read(word);
-        return word;
+        if (input_->failed()) return "<fail>";
+        output_->flush();
+        std::size_t before = contents(shown_).size();
+        input_->echo_word();
+        output_->flush();
+        return contents(shown_).substr(before);
     }
 
   private:
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
-    int sink_;
+    File typed_;
+    File shown_;
     std::unique_ptr<console::Output> output_;
     std::unique_ptr<console::Input> input_;
 };
@@ -227,6 +251,9 @@ TEST(ReadNumber, TakesTheLongestDecimalNumber) {
         {"16777217."s + std::string(300, '0') + "1", 16777218.0f, "<fail>"},
         {"0."s + std::string(300, '0') + "1e301", 1.0f, "<fail>"},
         {"1"s + std::string(400, '0') + "e-400", 1.0f, "<fail>"},
+        // More digits than any exponent bound: the exponent still cancels them exactly.
+        {"1"s + std::string(10'000'010, '0') + "e-10000010", 1.0f, "<fail>"},
+        {"0."s + std::string(10'000'010, '0') + "25e10000011", 2.5f, "<fail>"},
         {"0e99999999999999999999", 0.0f, "<fail>"},
         {"1e-99999999999999999999", 0.0f, "<fail>"},
         {"12\r\n34", 12.0f, "34"},
@@ -295,15 +322,16 @@ TEST(ReadNumber, FailureSetsZeroOrTheLargestFloat) {
 
 TEST(ReadWord, TakesARunOfNonSpace) {
     Typed typed("  +plus\tnext\r\nlast");
-    std::string word = "old";
+    console::Word word;
     typed.in().read(word);
-    EXPECT_EQ(word, "+plus");
+    EXPECT_EQ(word.first, '+');
+    typed.in().echo_word();
     EXPECT_EQ(typed.rest(), "next");
     EXPECT_EQ(typed.rest(), "last");
     EXPECT_EQ(typed.rest(), "<fail>");
 }
 
-TEST(ReadWord, KeepsNulBytesAndLongWords) {
+TEST(ReadWord, KeepsNulBytesAndWordsLongerThanTheBuffer) {
     std::string long_word(200000, 'w');
     Typed typed("a\0b "s + long_word + " end");
     EXPECT_EQ(typed.rest(), "a\0b"s);
@@ -311,12 +339,25 @@ TEST(ReadWord, KeepsNulBytesAndLongWords) {
     EXPECT_EQ(typed.rest(), "end");
 }
 
-TEST(ReadWord, FailureLeavesTheWord) {
-    Typed typed(" \n ");
-    std::string word = "old";
+TEST(ReadWord, AWordNotEchoedIsSkipped) {
+    Typed typed("first"s + std::string(100000, 'x') + " 42 second");
+    console::Word word;
     typed.in().read(word);
-    EXPECT_EQ(word, "old");
+    EXPECT_EQ(word.first, 'f');
+    std::int32_t value = 0;
+    typed.in().read(value);
+    EXPECT_EQ(value, 42);
+    typed.in().echo_word();  // nothing waits: writes nothing
+    EXPECT_EQ(typed.rest(), "second");
+}
+
+TEST(ReadWord, FailureLeavesTheWordAndEchoesNothing) {
+    Typed typed(" \n ");
+    console::Word word{'?'};
+    typed.in().read(word);
+    EXPECT_EQ(word.first, '?');
     EXPECT_TRUE(typed.in().failed());
+    EXPECT_EQ(typed.rest(), "<fail>");
 }
 
 TEST(Reads, ManyValuesAcrossBufferRefills) {
@@ -334,39 +375,31 @@ TEST(Reads, ManyValuesAcrossBufferRefills) {
 
 // --- writes -----------------------------------------------------------------------------
 
-std::string contents(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        text += static_cast<char>(c);
-    return text;
-}
-
 TEST(Output, BuffersUntilFlushedWhenNotATerminal) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+    File file = temporary_file();
     {
-        console::Output out(fileno(file.get()), "test");
+        console::Output out(descriptor(file), "test");
         EXPECT_FALSE(out.interactive());
         out.write("x =");
         out.write(-42);
         out.end_line();
         out.write(2.5f);
-        EXPECT_EQ(contents(file.get()), "");
+        EXPECT_EQ(contents(file), "");
     }
-    EXPECT_EQ(contents(file.get()), "x =-42\n2.5");
+    EXPECT_EQ(contents(file), "x =-42"s + std::string(console::os::line_end) + "2.5");
 }
 
 TEST(Output, RepeatedLettersBeyondTheBuffer) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+    File file = temporary_file();
     {
-        console::Output out(fileno(file.get()), "test");
+        console::Output out(descriptor(file), "test");
         out.write("<");
         out.write_repeated('Z', 200001);
         out.write_repeated('S', 0);
         out.write_repeated('S', -3);
         out.write(">");
     }
-    EXPECT_EQ(contents(file.get()), "<"s + std::string(200001, 'Z') + ">");
+    EXPECT_EQ(contents(file), "<"s + std::string(200001, 'Z') + ">");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ import random
 import subprocess
 import sys
 
+import programs
+
 HEAD = b"ASSALAMUALIKUM Wellcome to my programming world..ZEMBRIL\n\nHow much you calculate divisor number\n"
 
 
@@ -27,7 +29,9 @@ def main():
         expected += b"".join(b"%d\n" % d for d in divisors(n))
         expected += b"\nCongratulation by..."
     given = f"{len(limits)}\n" + "".join(f"{n}\n" for n in limits)
-    run = subprocess.run([sys.argv[1]], input=given.encode(), capture_output=True, timeout=60)
+    expected = programs.with_line_ends(expected)
+    run = subprocess.run(programs.command(sys.argv[1]), input=given.encode(), capture_output=True,
+                         timeout=120)
     ok = run.stdout == expected and run.returncode == 0
     print(f"{'ok  ' if ok else 'FAIL'} divisors of {len(limits)} limits up to 2147483647")
     return 0 if ok else 1

@@ -15,6 +15,8 @@ import re
 import subprocess
 import sys
 
+import programs
+
 GREETING2 = rb"ASSALAMUALIKUM Wellcome to my programming world..ZEMBRIL\n"
 GREETING3 = rb"ASSALAMUALIKUM Wellcome to my programming world...ZEMBRIL\n"
 
@@ -79,12 +81,16 @@ def dialogue(rng, program):
     return text
 
 
+def line_ends(pattern):
+    return pattern.replace(rb"\n", re.escape(programs.LINE_END))
+
+
 def run_case(bindir, seed, program, index):
     rng = random.Random(f"{seed}:{program}:{index}")
     given = dialogue(rng, program)
-    run = subprocess.run([os.path.join(bindir, program)], input=given, capture_output=True,
-                         timeout=120, env=ENVIRONMENT)
-    begins, ends, _ = PROGRAMS[program]
+    run = subprocess.run(programs.command(programs.path(bindir, program)), input=given,
+                         capture_output=True, timeout=120, env=ENVIRONMENT)
+    begins, ends = (line_ends(pattern) for pattern in PROGRAMS[program][:2])
     problems = []
     if run.returncode != 0:
         problems.append(f"exit status {run.returncode}")
@@ -107,8 +113,7 @@ def main():
         seed, program, index = seed.split(":")
         jobs = [(program, int(index))]
     else:
-        jobs = [(p, i) for p in PROGRAMS if os.path.exists(os.path.join(bindir, p))
-                for i in range(per_program)]
+        jobs = [(p, i) for p in PROGRAMS for i in range(per_program)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         results = list(pool.map(lambda job: run_case(bindir, seed, *job), jobs))
     failures = [r for r in results if r]

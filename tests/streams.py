@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+import programs
+
 # program: the answers typed, each after the text the program shows before waiting for it.
 DIALOGUES = {
     "gradepoint": [
@@ -100,7 +102,7 @@ def drive(program, steps, read_fd, write_fd, process):
 
 
 def through_pipes(binary, steps):
-    process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    process = subprocess.Popen(programs.command(binary), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     problem = drive(binary, steps, process.stdout.fileno(), process.stdin.fileno(), process)
     process.kill()
     return problem
@@ -108,7 +110,8 @@ def through_pipes(binary, steps):
 
 def through_terminal(binary, steps):
     controller, terminal = pty.openpty()
-    process = subprocess.Popen([binary], stdin=terminal, stdout=terminal, close_fds=True)
+    process = subprocess.Popen(programs.command(binary), stdin=terminal, stdout=terminal,
+                               close_fds=True)
     os.close(terminal)
     try:
         return drive(binary, steps, controller, controller, process)
@@ -134,24 +137,25 @@ def write_calls(binary, steps):
 def main():
     bindir = sys.argv[1]
     for program, steps in DIALOGUES.items():
-        binary = os.path.join(bindir, program)
-        if not os.path.exists(binary):
-            continue
+        binary = programs.path(bindir, program)
         problem = through_pipes(binary, steps)
         check(problem is None, f"{program}: prompts through a pipe {problem or ''}")
         problem = through_terminal(binary, steps)
         check(problem is None, f"{program}: prompts on a terminal {problem or ''}")
 
-        if shutil.which("strace"):
+        if programs.EMULATED:
+            print(f"skip {program}: write calls cannot be counted under an emulator")
+        elif shutil.which("strace"):
             calls = write_calls(binary, steps)
-            check(calls <= 3, f"{program}: {calls} write calls for a whole piped dialogue")
+            check(1 <= calls <= 3, f"{program}: {calls} write calls for a whole piped dialogue")
         else:
-            print(f"skip {program}: no strace to count write calls")
+            check(False, f"{program}: no strace to count write calls")
 
         with open("/dev/full", "wb") as full:
-            run = subprocess.run([binary], input=whole_input(steps), stdout=full,
+            run = subprocess.run(programs.command(binary), input=whole_input(steps), stdout=full,
                                  stderr=subprocess.PIPE)
-        expected = f"{program}: write error: No space left on device\n".encode()
+        expected = programs.with_line_ends(
+            f"{program}: write error: No space left on device\n".encode())
         check(run.returncode == 1 and run.stderr == expected,
               f"{program}: disk full gives status 1 and one message "
               f"(got {run.returncode}, {run.stderr!r})")
@@ -160,7 +164,7 @@ def main():
             reader, writer = os.pipe()
             os.close(reader)
             hook = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignored else None
-            run = subprocess.run([binary], input=whole_input(steps), stdout=writer,
+            run = subprocess.run(programs.command(binary), input=whole_input(steps), stdout=writer,
                                  stderr=subprocess.PIPE, preexec_fn=hook)
             os.close(writer)
             expected_status = 1 if ignored else -signal.SIGPIPE

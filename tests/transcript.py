@@ -10,10 +10,14 @@ names of earlier definitions (NAME = ...), and "text" * N for N copies, all join
 together. A line that starts with white space continues the line before it; # starts a
 comment line. Input goes to the program through a pipe; the case passes when standard
 output is exactly the expected bytes, standard error is empty and the exit status is 0.
+Expected output is written with "\\n" line ends; a program whose system ends lines
+otherwise is held to its own line end.
 """
 import re
 import subprocess
 import sys
+
+import programs
 
 TOKEN = re.compile(r'\s*(?:("(?:[^"\\]|\\.)*")|(\|)|(=)|(\*)|([A-Za-z0-9_.+-]+))')
 ESCAPES = {"n": b"\n", "r": b"\r", "t": b"\t", "0": b"\0", "\\": b"\\", '"': b'"'}
@@ -104,7 +108,9 @@ def main():
     program, path = sys.argv[1], sys.argv[2]
     passed = failed = 0
     for name, given, expected in read_cases(path):
-        run = subprocess.run([program], input=given, capture_output=True, timeout=60)
+        expected = programs.with_line_ends(expected)
+        run = subprocess.run(programs.command(program), input=given, capture_output=True,
+                             timeout=60)
         problems = []
         if run.stdout != expected:
             problems.append(first_difference(expected, run.stdout))

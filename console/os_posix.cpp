@@ -1,0 +1,57 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/os.hpp"
+
+namespace console::os {
+
+namespace {
+
+// A stream left non-blocking by another program is not at its end: wait until it is ready.
+bool wait_until_ready(int fd, short events) {
+    pollfd watched{fd, events, 0};
+    for (;;) {
+        if (::poll(&watched, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool would_block(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
+void use_binary_mode(int) {}
+
+bool is_terminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
+std::size_t read_some(int fd, char* data, std::size_t size) {
+    for (;;) {
+        ssize_t got = ::read(fd, data, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno == EINTR) continue;
+        if (would_block(errno) && wait_until_ready(fd, POLLIN)) continue;
+        return 0;  // input that cannot be read ends like input that has ended
+    }
+}
+
+WriteResult write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (would_block(errno) && wait_until_ready(fd, POLLOUT)) continue;
+            return errno == EPIPE ? WriteResult::reader_gone : WriteResult::failed;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return WriteResult::written;
+}
+
+}  // namespace console::os

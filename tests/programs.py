@@ -1,0 +1,27 @@
+"""How the test scripts start a program: directly, or under an emulator (wine for a
+Windows build), and the line end its output uses. CTest passes these in the environment:
+
+    TEST_EMULATOR    command that runs a program of the target system, if not this one
+    TEST_EXE_SUFFIX  ending of a program's file name (".exe" on Windows)
+    TEST_LINE_END    "crlf" when the programs end lines with \\r\\n
+"""
+import os
+import shlex
+
+EMULATOR = shlex.split(os.environ.get("TEST_EMULATOR", ""))
+SUFFIX = os.environ.get("TEST_EXE_SUFFIX", "")
+LINE_END = b"\r\n" if os.environ.get("TEST_LINE_END") == "crlf" else b"\n"
+EMULATED = bool(EMULATOR)
+
+
+def path(bindir, name):
+    return os.path.join(bindir, name + SUFFIX)
+
+
+def command(binary):
+    return EMULATOR + [binary]
+
+
+def with_line_ends(text):
+    """Output written with "\\n" for a line end, as the target system writes it."""
+    return text.replace(b"\n", LINE_END)
