@@ -12,6 +12,7 @@ EMULATOR = shlex.split(os.environ.get("TEST_EMULATOR", ""))
 SUFFIX = os.environ.get("TEST_EXE_SUFFIX", "")
 LINE_END = b"\r\n" if os.environ.get("TEST_LINE_END") == "crlf" else b"\n"
 EMULATED = bool(EMULATOR)
+WINDOWS = SUFFIX == ".exe"
 
 
 def path(bindir, name):

@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 import programs
@@ -72,7 +73,7 @@ def check(condition, what):
         failures.append(what)
 
 
-def wait_for(fd, seen, text, seconds=5.0):
+def wait_for(fd, seen, text, seconds=15.0):
     """Reads from fd until `text` has appeared; returns the output so far or None."""
     deadline = time.monotonic() + seconds
     while text.encode() not in seen:
@@ -89,7 +90,7 @@ def wait_for(fd, seen, text, seconds=5.0):
     return seen
 
 
-def drive(program, steps, read_fd, write_fd, process):
+def drive(steps, read_fd, write_fd, process, enter="\n", before_typing=lambda: None):
     seen = b""
     for prompt, answer in steps:
         seen = wait_for(read_fd, seen, prompt)
@@ -97,13 +98,21 @@ def drive(program, steps, read_fd, write_fd, process):
             return f"nothing showed {prompt!r} before the program waited"
         seen = seen[seen.index(prompt.encode()) + len(prompt):]
         if answer is not None:
-            os.write(write_fd, (answer + "\n").encode())
+            before_typing()
+            os.write(write_fd, (answer + enter).encode())
     return None if process.wait(timeout=10) == 0 else "exit status not 0"
+
+
+def raw_mode(fd, seconds=10.0):
+    """Waits until the terminal is in raw mode, as wine's console puts it once it is up."""
+    deadline = time.monotonic() + seconds
+    while termios.tcgetattr(fd)[3] & termios.ICANON and time.monotonic() < deadline:
+        time.sleep(0.02)
 
 
 def through_pipes(binary, steps):
     process = subprocess.Popen(programs.command(binary), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    problem = drive(binary, steps, process.stdout.fileno(), process.stdin.fileno(), process)
+    problem = drive(steps, process.stdout.fileno(), process.stdin.fileno(), process)
     process.kill()
     return problem
 
@@ -114,7 +123,9 @@ def through_terminal(binary, steps):
                                close_fds=True)
     os.close(terminal)
     try:
-        return drive(binary, steps, controller, controller, process)
+        if programs.EMULATED:  # wine's console reads keys: Enter is a carriage return
+            return drive(steps, controller, controller, process, "\r", lambda: raw_mode(controller))
+        return drive(steps, controller, controller, process)
     finally:
         process.kill()
         os.close(controller)
@@ -167,7 +178,8 @@ def main():
             run = subprocess.run(programs.command(binary), input=whole_input(steps), stdout=writer,
                                  stderr=subprocess.PIPE, preexec_fn=hook)
             os.close(writer)
-            expected_status = 1 if ignored else -signal.SIGPIPE
+            # Windows has no SIGPIPE: there a reader that has gone is always status 1.
+            expected_status = 1 if ignored or programs.WINDOWS else -signal.SIGPIPE
             check(run.returncode == expected_status and run.stderr == b"",
                   f"{program}: closed pipe ends quietly, SIGPIPE {'ignored' if ignored else 'default'}"
                   f" (got {run.returncode}, {run.stderr!r})")

@@ -2,15 +2,20 @@
 //
 // An input is a plan and a text, split at the first '|': each character of the plan picks
 // the next read ('i' integer, 'n' number, anything else a word), and the text is what the
-// user typed. Whatever the bytes, the reads must keep their promises.
+// user typed. Whatever the bytes, the reads must keep their promises, and every value read
+// must be what an independent parse of the same characters gives.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +29,14 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // Every notation of a finite value reads back as that value to six significant digits.
 void check_notation(double value) {
     console::NumberText text;
@@ -35,32 +48,107 @@ void check_notation(double value) {
     require(std::fabs(back - value) <= std::fabs(value) * 5.000001e-6 + DBL_TRUE_MIN);
 }
 
-void run_plan(std::string_view plan, console::Input& input) {
-    constexpr std::int32_t kIntMark = 123456789;
-    constexpr float kNumberMark = 7.25f;
-    const std::string kWordMark = "mark";
+// The typed text as the reads go through it.
+struct Typed {
+    std::string_view text;
+
+    // Where a value read from `at` starts: after the white space.
+    std::size_t value_start(std::uint64_t at) const {
+        while (at < text.size() && is_space(text[at]))
+            ++at;
+        return at;
+    }
+    std::size_t digits_end(std::size_t at) const {
+        while (at < text.size() && is_digit(text[at]))
+            ++at;
+        return at;
+    }
+};
+
+// A plain 64-bit parse: an optionally signed run of digits; none when out of 32-bit range.
+bool reference_integer(std::string_view chars, std::int32_t& value) {
+    bool negative = !chars.empty() && chars.front() == '-';
+    if (!chars.empty() && (chars.front() == '-' || chars.front() == '+')) chars.remove_prefix(1);
+    std::int64_t magnitude = 0;
+    auto [end, error] = std::from_chars(chars.data(), chars.data() + chars.size(), magnitude);
+    if (chars.empty() || error != std::errc() || end != chars.data() + chars.size()) return false;
+    std::int64_t signed_value = negative ? -magnitude : magnitude;
+    if (signed_value < INT32_MIN || signed_value > INT32_MAX) return false;
+    value = static_cast<std::int32_t>(signed_value);
+    return true;
+}
+
+void check_integer(const Typed& typed, console::Input& input, bool failed_before) {
+    constexpr std::int32_t kMark = 123456789;
+    std::int32_t value = kMark;
+    std::size_t start = typed.value_start(input.taken());
+    input.read(value);
+    if (input.failed()) {
+        require(value == kMark);
+        if (failed_before) return;
+        // The longest signed run of digits there must not be a 32-bit integer.
+        std::size_t sign_end =
+            start < typed.text.size() && (typed.text[start] == '+' || typed.text[start] == '-')
+                ? start + 1
+                : start;
+        std::int32_t would_be = 0;
+        require(!reference_integer(typed.text.substr(start, typed.digits_end(sign_end) - start),
+                                   would_be));
+        return;
+    }
+    std::size_t end = static_cast<std::size_t>(input.taken());
+    std::int32_t expected = 0;
+    require(reference_integer(typed.text.substr(start, end - start), expected));
+    require(value == expected);
+    require(end == typed.text.size() || !is_digit(typed.text[end]));
+}
+
+void check_number(const Typed& typed, console::Input& input, bool failed_before) {
+    constexpr float kMark = 7.25f;
+    float value = kMark;
+    std::size_t start = typed.value_start(input.taken());
+    input.read(value);
+    check_notation(value);
+    if (failed_before) return require(value == kMark);
+    if (input.failed()) {
+        return require(value == 0 || value == FLT_MAX || value == -FLT_MAX || value == kMark);
+    }
+    std::string chars(typed.text.substr(start, input.taken() - start));
+    char* parsed_end = nullptr;
+    float expected = std::strtof(chars.c_str(), &parsed_end);
+    require(parsed_end == chars.c_str() + chars.size());
+    require(std::memcmp(&value, &expected, sizeof value) == 0);  // -0 and 0 differ too
+}
+
+void check_word(const Typed& typed, console::Input& input, console::Output& output,
+                std::FILE* shown) {
+    console::Word word{'?'};
+    std::size_t start = typed.value_start(input.taken());
+    input.read(word);
+    if (input.failed()) return require(word.first == '?');
+    require(word.first == typed.text[start]);
+    output.flush();
+    long before = std::ftell(shown);
+    input.echo_word();
+    output.flush();
+    std::size_t end = static_cast<std::size_t>(input.taken());
+    require(end > start && (end == typed.text.size() || is_space(typed.text[end])));
+    std::string echoed(end - start, '\0');
+    require(std::fseek(shown, before, SEEK_SET) == 0);
+    require(std::fread(echoed.data(), 1, echoed.size(), shown) == echoed.size());
+    require(echoed == typed.text.substr(start, end - start));
+}
+
+void run_plan(std::string_view plan, const Typed& typed, console::Input& input,
+              console::Output& output, std::FILE* shown) {
     bool failed_before = false;
     for (char step : plan) {
         if (step == 'i') {
-            std::int32_t value = kIntMark;
-            input.read(value);
-            if (input.failed()) require(value == kIntMark);
+            check_integer(typed, input, failed_before);
         } else if (step == 'n') {
-            float value = kNumberMark;
-            input.read(value);
-            if (failed_before) {
-                require(value == kNumberMark);
-            } else if (input.failed()) {
-                require(value == 0 || value == FLT_MAX || value == -FLT_MAX ||
-                        value == kNumberMark);
-            } else {
-                require(std::isfinite(value));
-            }
-            check_notation(value);
+            check_number(typed, input, failed_before);
         } else {
-            std::string word = kWordMark;
-            input.read(word);
-            if (input.failed()) require(word == kWordMark);
+            check_word(typed, input, output, shown);
         }
         require(!failed_before || input.failed());
         failed_before = input.failed();
@@ -70,28 +158,31 @@ void run_plan(std::string_view plan, console::Input& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const int sink = ::open("/dev/null", O_WRONLY);
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::size_t split = bytes.find('|');
     std::string_view plan = bytes.substr(0, split == std::string_view::npos ? 0 : split);
-    std::string_view typed = split == std::string_view::npos ? bytes : bytes.substr(split + 1);
-    if (plan.size() > 64 || typed.size() > 60000) return -1;  // the whole text fits in a pipe
+    Typed typed{split == std::string_view::npos ? bytes : bytes.substr(split + 1)};
+    if (plan.size() > 64 || typed.text.size() > 60000) return -1;  // the text fits in a pipe
 
     for (std::size_t at = 0; at + sizeof(double) <= plan.size(); at += sizeof(double)) {
         double value;
-        __builtin_memcpy(&value, plan.data() + at, sizeof value);
+        std::memcpy(&value, plan.data() + at, sizeof value);
         check_notation(value);
     }
 
     int ends[2];
     require(::pipe(ends) == 0);
-    require(::write(ends[1], typed.data(), typed.size()) == static_cast<ssize_t>(typed.size()));
+    require(::write(ends[1], typed.text.data(), typed.text.size()) ==
+            static_cast<ssize_t>(typed.text.size()));
     ::close(ends[1]);
+    std::FILE* shown = std::tmpfile();
+    require(shown != nullptr);
     {
-        console::Output output(sink, "fuzz");
+        console::Output output(fileno(shown), "fuzz");
         console::Input input(ends[0], output);
-        run_plan(plan, input);
+        run_plan(plan, typed, input, output, shown);
     }
+    std::fclose(shown);
     ::close(ends[0]);
     return 0;
 }
