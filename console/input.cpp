@@ -13,7 +13,7 @@ namespace console {
 
 namespace {
 
-constexpr int kEnd = -1;
+constexpr int kEnd = -1;  // what peek() gives at the end of input
 
 // White space of the C locale.
 bool is_space(int c) {
@@ -49,11 +49,6 @@ bool Input::refill() {
     end_ = os::read_some(fd_, buffer_.get(), kBufferSize);
     ended_ = end_ == 0;  // end of input, or input that cannot be read: the same to the user
     return !ended_;
-}
-
-int Input::peek() {
-    if (next_ == end_ && !refill()) return kEnd;
-    return static_cast<unsigned char>(buffer_[next_]);
 }
 
 bool Input::fail() {

@@ -53,7 +53,10 @@ class Input {
 
   private:
     bool start_value();
-    int peek();
+    int peek() {
+        if (next_ == end_ && !refill()) return -1;
+        return static_cast<unsigned char>(buffer_[next_]);
+    }
     bool refill();
     bool fail();
     template <typename Sink>

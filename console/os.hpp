@@ -22,6 +22,7 @@ inline constexpr int standard_error = 2;
 void use_binary_mode(int fd);
 
 bool is_terminal(int fd);
+bool is_regular_file(int fd);
 
 // Waits for input and reads what has arrived, at most `size` bytes; 0 once the input has
 // ended or cannot be read.

@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,11 @@ void use_binary_mode(int) {}
 
 bool is_terminal(int fd) {
     return ::isatty(fd) == 1;
+}
+
+bool is_regular_file(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::size_t read_some(int fd, char* data, std::size_t size) {

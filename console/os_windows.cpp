@@ -1,7 +1,9 @@
-// Only what Microsoft's C runtime has too: <io.h>, <fcntl.h> and <stdlib.h>.
+// Only what Microsoft's C runtime has too: <io.h>, <fcntl.h>, <sys/stat.h> and <stdlib.h>.
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +37,11 @@ void use_binary_mode(int fd) {
 
 bool is_terminal(int fd) {
     return ::_isatty(fd) != 0;
+}
+
+bool is_regular_file(int fd) {
+    struct _stat64 status;
+    return ::_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
 std::size_t read_some(int fd, char* data, std::size_t size) {

@@ -13,7 +13,15 @@ namespace console {
 
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+// How much output goes out in one write, by destination, as measured (bench/run): a pipe
+// is fastest in blocks that stay in the processor's caches on their way through, while a
+// file takes large blocks best. A terminal is written a line at a time anyway.
+constexpr std::size_t kPipeBlock = std::size_t{64} << 10;
+constexpr std::size_t kFileBlock = std::size_t{1} << 20;
+
+std::size_t block_size(int fd) {
+    return os::is_regular_file(fd) ? kFileBlock : kPipeBlock;
+}
 
 [[noreturn]] void give_up(std::string_view program, os::WriteResult result) {
     // A reader that went away is no news to anybody: end as SIGPIPE would, but quietly,
@@ -35,7 +43,7 @@ Output::Output(int fd, std::string_view program)
     : fd_(fd),
       interactive_(os::is_terminal(fd)),
       program_(program),
-      capacity_(kBufferSize),
+      capacity_(block_size(fd)),
       buffer_(new char[capacity_]) {
     os::use_binary_mode(fd);
 }
@@ -67,10 +75,6 @@ void Output::append(const char* data, std::size_t size) {
         data += part;
         size -= part;
     }
-}
-
-void Output::write(std::string_view text) {
-    append(text.data(), text.size());
 }
 
 void Output::write(std::int32_t value) {

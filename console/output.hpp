@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -21,7 +22,11 @@ class Output {
     Output& operator=(const Output&) = delete;
     ~Output();
 
-    void write(std::string_view text);
+    void write(std::string_view text) {
+        if (text.size() > capacity_ - used_) return append(text.data(), text.size());
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());  // the common case
+        used_ += text.size();
+    }
     void write(std::int32_t value);  // plain decimal
     void write(double value);        // default notation
     void write(float value) { write(static_cast<double>(value)); }
