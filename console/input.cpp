@@ -5,15 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "console/os.hpp"
 
 namespace console {
 
 namespace {
-
-constexpr int kEnd = -1;  // what peek() gives at the end of input
 
 // White space of the C locale.
 bool is_space(int c) {

@@ -53,8 +53,9 @@ class Input {
 
   private:
     bool start_value();
+    static constexpr int kEnd = -1;  // what peek() gives once the input has ended
     int peek() {
-        if (next_ == end_ && !refill()) return -1;
+        if (next_ == end_ && !refill()) return kEnd;
         return static_cast<unsigned char>(buffer_[next_]);
     }
     bool refill();
