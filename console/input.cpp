@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/eight_bytes.hpp"
 #include "console/os.hpp"
 
 namespace console {
@@ -19,6 +20,7 @@ bool is_space(int c) {
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
+void ignore(const char*, std::size_t) {}
 
 // Significant digits of a typed number kept for rounding it. Every decimal number that
 // lies halfway between two floats has fewer, so the digits past these only matter as
@@ -31,10 +33,12 @@ constexpr std::int64_t kExponentBound = 100'000'000'000'000'000;
 // Scales far beyond the float range round the same as any larger one.
 constexpr std::int64_t kScaleBound = 1'000'000;
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+constexpr std::size_t kSlack = 8;  // zeros past the buffer, for reading 8 bytes at a time
 
 }  // namespace
 
-Input::Input(int fd, Output& echo) : fd_(fd), echo_(echo), buffer_(new char[kBufferSize]) {
+Input::Input(int fd, Output& echo)
+    : fd_(fd), echo_(echo), buffer_(new char[kBufferSize + kSlack]()) {
     os::use_binary_mode(fd);
 }
 
@@ -56,21 +60,33 @@ bool Input::fail() {
 // Skips the white space before a value; false when no value can start.
 bool Input::start_value() {
     if (echo_.interactive()) echo_.flush();
-    if (word_waiting_) take_word([](const char*, std::size_t) {});
+    if (word_waiting_) take_word(ignore);
     if (failed_ || ended_) return fail();
-    int c = peek();
-    while (is_space(c)) {
-        ++next_;
-        c = peek();
-    }
-    return c == kEnd ? fail() : true;
+    take_while(is_space, ignore);
+    return next_ == end_ ? fail() : true;  // the input ended
+}
+
+// Takes characters for as long as `keep` accepts them, across refills of the buffer, and
+// hands each run of them to `taken` before the buffer is refilled. The scan works on
+// locals: the compiler cannot keep members in registers across the loads of a char buffer.
+template <typename Keep, typename Taken>
+void Input::take_while(Keep&& keep, Taken&& taken) {
+    do {
+        const char* const first = buffer_.get();
+        const char* const start = first + next_;
+        const char* const last = first + end_;
+        const char* p = start;
+        while (p != last && keep(static_cast<unsigned char>(*p)))
+            ++p;
+        next_ = static_cast<std::size_t>(p - first);
+        taken(start, static_cast<std::size_t>(p - start));
+    } while (next_ == end_ && refill());
 }
 
 // Takes a "+" or "-" if one is next; true for "-".
 bool Input::take_sign() {
     int c = peek();
-    if (c != '+' && c != '-') return false;
-    ++next_;
+    next_ += c == '+' || c == '-';  // no branch: scripts give both signs at random
     return c == '-';
 }
 
@@ -78,11 +94,37 @@ bool Input::take_sign() {
 // past `bound`, so the result is exact up to `bound` and above it otherwise.
 std::int64_t Input::take_digits(std::int64_t bound) {
     std::int64_t number = 0;
-    for (int c = peek(); is_digit(c); c = peek()) {
+    auto digit = [&number, bound](int c) {
+        if (!is_digit(c)) return false;
         if (number <= bound) number = number * 10 + (c - '0');
-        ++next_;
-    }
+        return true;
+    };
+    take_while(digit, ignore);
     return number;
+}
+
+// Takes a run of one to seven digits that ends inside the buffer, eight characters at a
+// time and without a branch on its length; false, taking nothing, for any other run.
+bool Input::take_short_digits(std::int64_t& number) {
+    // The buffer has 8 bytes of slack.
+    std::uint64_t values = load_eight(buffer_.get() + next_) ^ (kEachByte * '0');  // digits: 0-9
+    // The top bit of each byte that is not a digit: a value of 10 or more. The low seven
+    // bits are added apart so that no carry crosses into the next byte.
+    std::uint64_t not_digits =
+        (((values & (kEachByte * 0x7f)) + kEachByte * (0x80 - 10)) | values) & (kEachByte * 0x80);
+    std::size_t count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
+    if (count == 8 || count >= end_ - next_) return false;  // the run may go on
+    next_ += count;
+    // The digits at the top, eight of them with zeros in front, then combined in pairs,
+    // fours and eights.
+    values <<= 8 * (8 - count);
+    values = values * 10 + (values >> 8);
+    constexpr std::uint64_t kPairs = 0x000000ff000000ff;
+    values = ((values & kPairs) * (100 + (std::uint64_t{1'000'000} << 32)) +
+              ((values >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32))) >>
+             32;
+    number = static_cast<std::int64_t>(values & 0xffffffff);
+    return true;
 }
 
 void Input::read(std::int32_t& value) {
@@ -93,7 +135,8 @@ void Input::read(std::int32_t& value) {
         return;
     }
     constexpr std::int64_t kBeyond = std::int64_t{1} << 31;
-    std::int64_t magnitude = take_digits(kBeyond);
+    std::int64_t magnitude = 0;
+    if (!take_short_digits(magnitude)) magnitude = take_digits(kBeyond);
     if (magnitude > (negative ? kBeyond : kBeyond - 1)) {
         fail();
         return;
@@ -196,13 +239,7 @@ void Input::echo_word() {
 template <typename Sink>
 void Input::take_word(Sink&& sink) {
     word_waiting_ = false;
-    for (;;) {
-        std::size_t start = next_;
-        while (next_ < end_ && !is_space(static_cast<unsigned char>(buffer_[next_])))
-            ++next_;
-        sink(buffer_.get() + start, next_ - start);
-        if (next_ < end_ || !refill()) return;
-    }
+    take_while([](int c) { return !is_space(c); }, sink);
 }
 
 }  // namespace console

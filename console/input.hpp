@@ -60,10 +60,13 @@ class Input {
     }
     bool refill();
     bool fail();
+    template <typename Keep, typename Taken>
+    void take_while(Keep&& keep, Taken&& taken);
     template <typename Sink>
     void take_word(Sink&& sink);
     bool take_sign();
     std::int64_t take_digits(std::int64_t bound);
+    bool take_short_digits(std::int64_t& number);
     struct Decimal;
     bool take_decimal(Decimal& number);
 

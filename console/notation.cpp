@@ -6,11 +6,6 @@
 
 namespace console {
 
-std::string_view integer_notation(std::int32_t value, NumberText& text) {
-    auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
-    return {text.data(), static_cast<std::size_t>(end - text.data())};
-}
-
 std::string_view default_notation(double value, NumberText& text) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

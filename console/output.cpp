@@ -77,11 +77,6 @@ void Output::append(const char* data, std::size_t size) {
     }
 }
 
-void Output::write(std::int32_t value) {
-    NumberText text;
-    write(integer_notation(value, text));
-}
-
 void Output::write(double value) {
     NumberText text;
     write(default_notation(value, text));
@@ -97,11 +92,6 @@ void Output::write_repeated(char letter, std::int32_t count) {
         used_ += part;
         left -= part;
     }
-}
-
-void Output::end_line() {
-    append(os::line_end.data(), os::line_end.size());
-    if (interactive_) flush();
 }
 
 }  // namespace console

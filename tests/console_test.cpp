@@ -1,6 +1,7 @@
 // The console layer: number notation, 32-bit arithmetic, reads and buffered writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/input.hpp"
 #include "console/int32.hpp"
@@ -60,11 +64,21 @@ TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponents) {
 }
 
 TEST(IntegerNotation, PlainDecimal) {
-    console::NumberText text;
-    EXPECT_EQ(console::integer_notation(0, text), "0");
-    EXPECT_EQ(console::integer_notation(-15, text), "-15");
-    EXPECT_EQ(console::integer_notation(kMax, text), "2147483647");
-    EXPECT_EQ(console::integer_notation(kMin, text), "-2147483648");
+    // Every length and both ends of it, and a sweep of the whole range by an odd stride.
+    std::vector<std::int32_t> values = {0, kMax, kMin, kMin + 1};
+    for (std::int64_t power = 1; power <= kMax; power *= 10) {
+        for (std::int64_t near : {power - 1, power, power + 1}) {
+            values.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(near, kMax)));
+            values.push_back(static_cast<std::int32_t>(-std::min<std::int64_t>(near, kMax)));
+        }
+    }
+    for (std::int64_t value = kMin; value <= kMax; value += 4'294'967 * 3 + 1)
+        values.push_back(static_cast<std::int32_t>(value));
+    for (std::int32_t value : values) {
+        char room[console::kIntegerRoom];
+        char* end = console::integer_notation(value, room);
+        ASSERT_EQ(std::string(room, end), std::to_string(value));
+    }
 }
 
 // --- 32-bit arithmetic ------------------------------------------------------------------
@@ -373,6 +387,24 @@ TEST(Reads, ManyValuesAcrossBufferRefills) {
     EXPECT_EQ(typed.rest(), "<fail>");
 }
 
+TEST(ReadInteger, EveryLengthAtTheEndOfABuffer) {
+    // Each number ends just before, at or just after the end of the first buffer the
+    // input is read in, which also leaves digits of that buffer behind the second one.
+    constexpr std::size_t kFirstRead = std::size_t{1} << 16;
+    for (std::string digits : {"7", "-12", "+1234567", "12345678", "123456789", "2147483647",
+                               "-2147483648", "00000000042"}) {
+        for (std::size_t overhang = 0; overhang <= 12; ++overhang) {
+            std::string text(kFirstRead - std::min(overhang, digits.size()), ' ');
+            text += digits + " next";
+            Typed typed(text);
+            std::int32_t value = 99;
+            typed.in().read(value);
+            ASSERT_EQ(value, std::stol(digits)) << digits << " over by " << overhang;
+            ASSERT_EQ(typed.rest(), "next") << digits << " over by " << overhang;
+        }
+    }
+}
+
 // --- writes -----------------------------------------------------------------------------
 
 TEST(Output, BuffersUntilFlushedWhenNotATerminal) {
@@ -387,6 +419,21 @@ TEST(Output, BuffersUntilFlushedWhenNotATerminal) {
         EXPECT_EQ(contents(file), "");
     }
     EXPECT_EQ(contents(file), "x =-42"s + std::string(console::os::line_end) + "2.5");
+}
+
+TEST(Output, NumbersAcrossManyBlocks) {
+    File file = temporary_file();
+    std::string expected;
+    {
+        console::Output out(descriptor(file), "test");
+        for (std::int32_t i = 0; i < 300'000; ++i) {
+            std::int32_t value = static_cast<std::int32_t>(std::int64_t{i} * 7'919 * (i % 3 - 1));
+            out.write(value);
+            out.write(i % 5 ? " " : "\n");
+            expected += std::to_string(value) + (i % 5 ? " " : "\n");
+        }
+    }
+    EXPECT_EQ(contents(file), expected);
 }
 
 TEST(Output, RepeatedLettersBeyondTheBuffer) {
