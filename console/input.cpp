@@ -38,7 +38,10 @@ constexpr std::size_t kSlack = 8;  // zeros past the buffer, for reading 8 bytes
 }  // namespace
 
 Input::Input(int fd, Output& echo)
-    : fd_(fd), echo_(echo), buffer_(new char[kBufferSize + kSlack]()) {
+    : fd_(fd),
+      echo_(echo),
+      interactive_(echo.interactive()),
+      buffer_(new char[kBufferSize + kSlack]()) {
     os::use_binary_mode(fd);
 }
 
@@ -58,8 +61,22 @@ bool Input::fail() {
 }
 
 // Skips the white space before a value; false when no value can start.
-bool Input::start_value() {
-    if (echo_.interactive()) echo_.flush();
+CONSOLE_ALWAYS_INLINE bool Input::start_value() {
+    if (!interactive_ && !word_waiting_ && !failed_) {
+        // What a script types is mostly in the buffer already: a short scan, on locals.
+        const char* const first = buffer_.get();
+        const char* const last = first + end_;
+        const char* p = first + next_;
+        while (p != last && is_space(static_cast<unsigned char>(*p)))
+            ++p;
+        next_ = static_cast<std::size_t>(p - first);
+        if (p != last) return true;
+    }
+    return start_value_slowly();
+}
+
+bool Input::start_value_slowly() {
+    if (interactive_) echo_.flush();
     if (word_waiting_) take_word(ignore);
     if (failed_ || ended_) return fail();
     take_while(is_space, ignore);
@@ -86,7 +103,8 @@ void Input::take_while(Keep&& keep, Taken&& taken) {
 // Takes a "+" or "-" if one is next; true for "-".
 bool Input::take_sign() {
     int c = peek();
-    next_ += c == '+' || c == '-';  // no branch: scripts give both signs at random
+    if (c != '+' && c != '-') return false;
+    ++next_;
     return c == '-';
 }
 
@@ -103,18 +121,22 @@ std::int64_t Input::take_digits(std::int64_t bound) {
     return number;
 }
 
-// Takes a run of one to seven digits that ends inside the buffer, eight characters at a
-// time and without a branch on its length; false, taking nothing, for any other run.
-bool Input::take_short_digits(std::int64_t& number) {
+// Takes an optionally signed run of one to seven digits that ends inside the buffer, eight
+// characters at a time and without a branch on its length or sign; false, taking nothing,
+// for anything else.
+bool Input::take_short_integer(std::int32_t& value) {
+    const char* const at = buffer_.get() + next_;
+    bool negative = *at == '-';
+    std::size_t sign = negative || *at == '+';
     // The buffer has 8 bytes of slack.
-    std::uint64_t values = load_eight(buffer_.get() + next_) ^ (kEachByte * '0');  // digits: 0-9
+    std::uint64_t values = load_eight(at + sign) ^ (kEachByte * '0');  // digits become 0 to 9
     // The top bit of each byte that is not a digit: a value of 10 or more. The low seven
     // bits are added apart so that no carry crosses into the next byte.
     std::uint64_t not_digits =
         (((values & (kEachByte * 0x7f)) + kEachByte * (0x80 - 10)) | values) & (kEachByte * 0x80);
     std::size_t count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
-    if (count == 8 || count >= end_ - next_) return false;  // the run may go on
-    next_ += count;
+    if (count == 0 || count == 8 || sign + count >= end_ - next_) return false;
+    next_ += sign + count;
     // The digits at the top, eight of them with zeros in front, then combined in pairs,
     // fours and eights.
     values <<= 8 * (8 - count);
@@ -123,20 +145,20 @@ bool Input::take_short_digits(std::int64_t& number) {
     values = ((values & kPairs) * (100 + (std::uint64_t{1'000'000} << 32)) +
               ((values >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32))) >>
              32;
-    number = static_cast<std::int64_t>(values & 0xffffffff);
+    auto magnitude = static_cast<std::int32_t>(values & 0xffffffff);  // below 10^7
+    value = negative ? -magnitude : magnitude;
     return true;
 }
 
 void Input::read(std::int32_t& value) {
-    if (!start_value()) return;
+    if (!start_value() || take_short_integer(value)) return;
     bool negative = take_sign();
     if (!is_digit(peek())) {
         fail();
         return;
     }
     constexpr std::int64_t kBeyond = std::int64_t{1} << 31;
-    std::int64_t magnitude = 0;
-    if (!take_short_digits(magnitude)) magnitude = take_digits(kBeyond);
+    std::int64_t magnitude = take_digits(kBeyond);
     if (magnitude > (negative ? kBeyond : kBeyond - 1)) {
         fail();
         return;

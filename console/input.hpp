@@ -53,6 +53,7 @@ class Input {
 
   private:
     bool start_value();
+    bool start_value_slowly();
     static constexpr int kEnd = -1;  // what peek() gives once the input has ended
     int peek() {
         if (next_ == end_ && !refill()) return kEnd;
@@ -66,12 +67,13 @@ class Input {
     void take_word(Sink&& sink);
     bool take_sign();
     std::int64_t take_digits(std::int64_t bound);
-    bool take_short_digits(std::int64_t& number);
+    bool take_short_integer(std::int32_t& value);
     struct Decimal;
     bool take_decimal(Decimal& number);
 
     int fd_;
     Output& echo_;
+    bool interactive_;  // the user sees the echo at once, as on a terminal
     bool ended_ = false;
     bool failed_ = false;
     bool word_waiting_ = false;

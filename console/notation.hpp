@@ -2,10 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 
 #include "console/always_inline.hpp"
@@ -15,15 +15,17 @@ namespace console {
 
 namespace detail {
 
-// Eight decimal digits of `value` (below 100000000) as characters, the first in the lowest
-// byte: split into fours, twos and ones side by side within one 64-bit number.
+// The eight decimal digits of `value` (below 100000000), one a byte with the first in the
+// lowest: split into fours, twos and ones side by side within one 64-bit number.
 CONSOLE_ALWAYS_INLINE constexpr std::uint64_t eight_digits(std::uint32_t value) {
-    std::uint64_t fours = value / 10'000 | std::uint64_t{value % 10'000} << 32;
+    // x / 10^4 for x < 10^8, as a multiplication even where the compiler optimizes for size
+    // (which it does in main) and would divide.
+    std::uint64_t high = std::uint64_t{value} * 109'951'163 >> 40;
+    std::uint64_t fours = high | (value - 10'000 * high) << 32;
     std::uint64_t hundreds = (fours * 10'486 >> 20) & 0x0000007f0000007f;  // x / 100 for x < 10^4
     std::uint64_t twos = hundreds | (fours - 100 * hundreds) << 16;
     std::uint64_t tens = (twos * 103 >> 10) & 0x000f000f000f000f;  // x / 10 for x < 100
-    std::uint64_t ones = tens | (twos - 10 * tens) << 8;
-    return ones + kEachByte * '0';
+    return tens | (twos - 10 * tens) << 8;
 }
 
 }  // namespace detail
@@ -46,15 +48,14 @@ CONSOLE_ALWAYS_INLINE char* integer_notation(std::int32_t value, char* first) {
         std::uint32_t top = magnitude / 100'000'000;  // 1 to 21
         if (top >= 10) *first++ = static_cast<char>('0' + top / 10);
         *first++ = static_cast<char>('0' + top % 10);
-        store_eight(first, detail::eight_digits(magnitude % 100'000'000));
+        store_eight(first, detail::eight_digits(magnitude % 100'000'000) + kEachByte * '0');
         return first + 8;
     }
-    std::size_t count = 1;
-    for (std::uint32_t power : {10u, 100u, 1'000u, 10'000u, 100'000u, 1'000'000u, 10'000'000u})
-        count += magnitude >= power;
-    // The leading zeros shifted out of the low bytes.
-    store_eight(first, detail::eight_digits(magnitude) >> 8 * (8 - count));
-    return first + count;
+    std::uint64_t digits = detail::eight_digits(magnitude);
+    // The leading zero digits are the low bytes that are zero, but for the last digit.
+    int leading_zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+    store_eight(first, (digits + kEachByte * '0') >> 8 * leading_zeros);
+    return first + 8 - leading_zeros;
 }
 
 // Room for the longest default notation ("-1.79769e+308").
