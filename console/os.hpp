@@ -24,6 +24,10 @@ void use_binary_mode(int fd);
 bool is_terminal(int fd);
 bool is_regular_file(int fd);
 
+// Asks for a pipe's buffer to hold `wanted` bytes and gives what it holds now, which may be
+// less (or more); 0 for anything but a pipe, or where a pipe's buffer is fixed.
+std::size_t widen_pipe(int fd, std::size_t wanted);
+
 // Waits for input and reads what has arrived, at most `size` bytes; 0 once the input has
 // ended or cannot be read.
 std::size_t read_some(int fd, char* data, std::size_t size);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "console/os.hpp"
 
@@ -34,6 +37,19 @@ bool is_terminal(int fd) {
 bool is_regular_file(int fd) {
     struct stat status;
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::size_t widen_pipe([[maybe_unused]] int fd, [[maybe_unused]] std::size_t wanted) {
+#ifdef F_SETPIPE_SZ  // Linux
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return 0;
+    // Refused beyond the system's limit for unprivileged processes; the size stays as it was.
+    int size = ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(wanted, INT_MAX)));
+    if (size < 0) size = ::fcntl(fd, F_GETPIPE_SZ);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+#else
+    return 0;
+#endif
 }
 
 std::size_t read_some(int fd, char* data, std::size_t size) {

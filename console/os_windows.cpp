@@ -44,6 +44,10 @@ bool is_regular_file(int fd) {
     return ::_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
+std::size_t widen_pipe(int, std::size_t) {
+    return 0;  // its buffer is set where the pipe is made
+}
+
 std::size_t read_some(int fd, char* data, std::size_t size) {
     int got = ::_read(fd, data, static_cast<unsigned>(std::min(size, kLargestCall)));
     if (got <= 0) return 0;

@@ -13,14 +13,18 @@ namespace console {
 
 namespace {
 
-// How much output goes out in one write, by destination, as measured (bench/run): a pipe
-// is fastest in blocks that stay in the processor's caches on their way through, while a
-// file takes large blocks best. A terminal is written a line at a time anyway.
-constexpr std::size_t kPipeBlock = std::size_t{64} << 10;
+// How much output goes out in one write, by destination, as measured (bench/run). A file
+// takes large blocks best. A pipe is fastest with a wide buffer, written a quarter of it at
+// a time, so that neither end waits for the other; a pipe that cannot be widened, in
+// blocks as large as its usual 64 KiB. A terminal is written a line at a time anyway.
 constexpr std::size_t kFileBlock = std::size_t{1} << 20;
+constexpr std::size_t kWidePipe = std::size_t{1} << 20;  // what Linux allows any process
+constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
 
-std::size_t block_size(int fd) {
-    return os::is_regular_file(fd) ? kFileBlock : kPipeBlock;
+std::size_t block_size(int fd, bool terminal) {
+    if (terminal) return kSmallestBlock;
+    if (os::is_regular_file(fd)) return kFileBlock;
+    return std::max(kSmallestBlock, os::widen_pipe(fd, kWidePipe) / 4);
 }
 
 [[noreturn]] void give_up(std::string_view program, os::WriteResult result) {
@@ -43,7 +47,7 @@ Output::Output(int fd, std::string_view program)
     : fd_(fd),
       interactive_(os::is_terminal(fd)),
       program_(program),
-      capacity_(block_size(fd)),
+      capacity_(block_size(fd, interactive_)),
       buffer_(new char[capacity_]) {
     os::use_binary_mode(fd);
 }

@@ -5,7 +5,8 @@
 
 - Driven step by step through a pipe or a terminal, every prompt is visible before the
   program waits for its answer.
-- Through a pipe, a whole dialogue costs a handful of write calls, not one per line.
+- Through a pipe, a whole dialogue costs a handful of write calls, not one per line; a
+  large output goes out in blocks sized for its destination.
 - Output that cannot be written ends the program with a message and status 1; a reader
   that went away ends it quietly.
 """
@@ -145,6 +146,31 @@ def write_calls(binary, steps):
         return sum(1 for line in open(log) if "write(1," in line)
 
 
+def write_sizes(binary, typed, destination):
+    """The sizes of the program's writes to standard output, which goes to `destination`
+    ("pipe" or "file")."""
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "trace")
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        with open(os.path.join(scratch, "out"), "wb") as file:
+            output = subprocess.PIPE if destination == "pipe" else file
+            subprocess.run(["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log, binary],
+                           input=typed, stdout=output, check=True, env=env)
+        calls = [line for line in open(log) if line.startswith("write(1,")]
+        return [int(line.rsplit("=", 1)[1]) for line in calls]
+
+
+def check_block_sizes(bindir):
+    """2000 rows of lettertri (2 MB) into a pipe and into a file."""
+    binary = programs.path(bindir, "lettertri")
+    with open("/proc/sys/fs/pipe-max-size") as limit:
+        pipe_block = max(64 << 10, min(int(limit.read()), 1 << 20) // 4)
+    for destination, block in (("pipe", pipe_block), ("file", 1 << 20)):
+        sizes = write_sizes(binary, b"2000\n", destination)
+        check(sizes[1:-1] and all(size == block for size in sizes[1:-1]),
+              f"lettertri: blocks of {block} bytes into a {destination} (got {sizes})")
+
+
 def main():
     bindir = sys.argv[1]
     for program, steps in DIALOGUES.items():
@@ -183,6 +209,11 @@ def main():
             check(run.returncode == expected_status and run.stderr == b"",
                   f"{program}: closed pipe ends quietly, SIGPIPE {'ignored' if ignored else 'default'}"
                   f" (got {run.returncode}, {run.stderr!r})")
+
+    if programs.EMULATED:
+        print("skip block sizes: write calls cannot be seen under an emulator")
+    elif shutil.which("strace"):
+        check_block_sizes(bindir)
 
     print("all checks passed" if not failures else f"{len(failures)} checks failed")
     return 1 if failures else 0
