@@ -13,9 +13,12 @@ namespace console {
 
 namespace {
 
-// White space of the C locale.
+// White space of the C locale, in one test for the common case: the scans before every
+// value and through every word are shorter this way than with a range test.
 bool is_space(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    constexpr std::uint64_t kSpaces =
+        1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\v' | 1ull << '\f' | 1ull << '\r';
+    return c <= ' ' && (kSpaces >> c & 1) != 0;
 }
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
@@ -41,13 +44,16 @@ Input::Input(int fd, Output& echo)
     : fd_(fd),
       echo_(echo),
       interactive_(echo.interactive()),
+      from_file_(os::is_regular_file(fd)),
       buffer_(new char[kBufferSize + kSlack]()) {
     os::use_binary_mode(fd);
 }
 
 bool Input::refill() {
     if (ended_) return false;
-    echo_.flush();  // the program is about to wait: show everything first
+    // The program may be about to wait for the user: show everything first. A file needs
+    // nobody, and the output keeps going out in whole blocks.
+    if (!from_file_) echo_.flush();
     passed_ += end_;
     next_ = 0;
     end_ = os::read_some(fd_, buffer_.get(), kBufferSize);

@@ -74,6 +74,7 @@ class Input {
     int fd_;
     Output& echo_;
     bool interactive_;  // the user sees the echo at once, as on a terminal
+    bool from_file_;    // the input is a regular file, there before it is asked for
     bool ended_ = false;
     bool failed_ = false;
     bool word_waiting_ = false;

@@ -146,29 +146,38 @@ def write_calls(binary, steps):
         return sum(1 for line in open(log) if "write(1," in line)
 
 
-def write_sizes(binary, typed, destination):
+def write_sizes(binary, typed, destination, typed_from):
     """The sizes of the program's writes to standard output, which goes to `destination`
-    ("pipe" or "file")."""
+    ("pipe" or "file"), with `typed` coming from `typed_from` ("pipe" or "file")."""
     with tempfile.TemporaryDirectory() as scratch:
         log = os.path.join(scratch, "trace")
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-        with open(os.path.join(scratch, "out"), "wb") as file:
-            output = subprocess.PIPE if destination == "pipe" else file
-            subprocess.run(["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log, binary],
-                           input=typed, stdout=output, check=True, env=env)
+        typed_file = os.path.join(scratch, "in")
+        with open(typed_file, "wb") as file:
+            file.write(typed)
+        with open(os.path.join(scratch, "out"), "wb") as out, open(typed_file, "rb") as given:
+            command = ["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log, binary]
+            output = subprocess.PIPE if destination == "pipe" else out
+            if typed_from == "pipe":
+                subprocess.run(command, input=typed, stdout=output, check=True, env=env)
+            else:
+                subprocess.run(command, stdin=given, stdout=output, check=True, env=env)
         calls = [line for line in open(log) if line.startswith("write(1,")]
         return [int(line.rsplit("=", 1)[1]) for line in calls]
 
 
 def check_block_sizes(bindir):
-    """2000 rows of lettertri (2 MB) into a pipe and into a file."""
+    """2000 rows of lettertri (2 MB) into a pipe and into a file. Typed through a pipe, the
+    prompt goes out alone before the program waits; read from a file, nothing waits."""
     binary = programs.path(bindir, "lettertri")
     with open("/proc/sys/fs/pipe-max-size") as limit:
         pipe_block = max(64 << 10, min(int(limit.read()), 1 << 20) // 4)
     for destination, block in (("pipe", pipe_block), ("file", 1 << 20)):
-        sizes = write_sizes(binary, b"2000\n", destination)
-        check(sizes[1:-1] and all(size == block for size in sizes[1:-1]),
-              f"lettertri: blocks of {block} bytes into a {destination} (got {sizes})")
+        for typed_from, whole_blocks in (("pipe", slice(1, -1)), ("file", slice(0, -1))):
+            sizes = write_sizes(binary, b"2000\n", destination, typed_from)
+            check(sizes[whole_blocks] and all(size == block for size in sizes[whole_blocks]),
+                  f"lettertri: blocks of {block} bytes into a {destination}, typed from a "
+                  f"{typed_from} (got {sizes})")
 
 
 def main():
