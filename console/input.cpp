@@ -25,6 +25,15 @@ bool is_digit(int c) {
 }
 void ignore(const char*, std::size_t) {}
 
+// The first character from `p` on that `keep` refuses, or `last`. A scan on locals: the
+// compiler cannot keep members in registers across the loads of a char buffer.
+template <typename Keep>
+CONSOLE_ALWAYS_INLINE const char* skip(const char* p, const char* last, Keep&& keep) {
+    while (p != last && keep(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
 // Significant digits of a typed number kept for rounding it. Every decimal number that
 // lies halfway between two floats has fewer, so the digits past these only matter as
 // "zero or not" and are kept as a single sticky digit.
@@ -69,14 +78,12 @@ bool Input::fail() {
 // Skips the white space before a value; false when no value can start.
 CONSOLE_ALWAYS_INLINE bool Input::start_value() {
     if (!interactive_ && !word_waiting_ && !failed_) {
-        // What a script types is mostly in the buffer already: a short scan, on locals.
+        // What a script types is mostly in the buffer already.
         const char* const first = buffer_.get();
         const char* const last = first + end_;
-        const char* p = first + next_;
-        while (p != last && is_space(static_cast<unsigned char>(*p)))
-            ++p;
-        next_ = static_cast<std::size_t>(p - first);
-        if (p != last) return true;
+        const char* const value = skip(first + next_, last, is_space);
+        next_ = static_cast<std::size_t>(value - first);
+        if (value != last) return true;
     }
     return start_value_slowly();
 }
@@ -90,19 +97,15 @@ bool Input::start_value_slowly() {
 }
 
 // Takes characters for as long as `keep` accepts them, across refills of the buffer, and
-// hands each run of them to `taken` before the buffer is refilled. The scan works on
-// locals: the compiler cannot keep members in registers across the loads of a char buffer.
+// hands each run of them to `taken` before the buffer is refilled.
 template <typename Keep, typename Taken>
 void Input::take_while(Keep&& keep, Taken&& taken) {
     do {
         const char* const first = buffer_.get();
         const char* const start = first + next_;
-        const char* const last = first + end_;
-        const char* p = start;
-        while (p != last && keep(static_cast<unsigned char>(*p)))
-            ++p;
-        next_ = static_cast<std::size_t>(p - first);
-        taken(start, static_cast<std::size_t>(p - start));
+        const char* const stop = skip(start, first + end_, keep);
+        next_ = static_cast<std::size_t>(stop - first);
+        taken(start, static_cast<std::size_t>(stop - start));
     } while (next_ == end_ && refill());
 }
 

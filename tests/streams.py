@@ -136,21 +136,12 @@ def whole_input(steps):
     return "".join(answer + "\n" for _, answer in steps if answer is not None).encode()
 
 
-def write_calls(binary, steps):
-    with tempfile.TemporaryDirectory() as scratch:
-        log = os.path.join(scratch, "trace")
-        # LeakSanitizer cannot work under a tracer; the sanitizer build runs without it here.
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-        subprocess.run(["strace", "-f", "-e", "trace=write", "-o", log, binary],
-                       input=whole_input(steps), stdout=subprocess.PIPE, check=True, env=env)
-        return sum(1 for line in open(log) if "write(1," in line)
-
-
 def write_sizes(binary, typed, destination, typed_from):
     """The sizes of the program's writes to standard output, which goes to `destination`
     ("pipe" or "file"), with `typed` coming from `typed_from` ("pipe" or "file")."""
     with tempfile.TemporaryDirectory() as scratch:
         log = os.path.join(scratch, "trace")
+        # LeakSanitizer cannot work under a tracer; the sanitizer build runs without it here.
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
         typed_file = os.path.join(scratch, "in")
         with open(typed_file, "wb") as file:
@@ -192,7 +183,7 @@ def main():
         if programs.EMULATED:
             print(f"skip {program}: write calls cannot be counted under an emulator")
         elif shutil.which("strace"):
-            calls = write_calls(binary, steps)
+            calls = len(write_sizes(binary, whole_input(steps), "pipe", "pipe"))
             check(1 <= calls <= 3, f"{program}: {calls} write calls for a whole piped dialogue")
         else:
             check(False, f"{program}: no strace to count write calls")
