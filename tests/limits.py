@@ -5,6 +5,8 @@
 
 - A 300 MB operator word, or the 300 MB unread tail of a number, runs under a 64 MiB
   address-space cap with status 0, under 16 MiB of peak memory, and is echoed whole.
+  Under an emulator, which needs more address space than that for itself, the cap is
+  left out and the peak is counted above the emulator's own.
 - Standard input and output left non-blocking by another program are waited on: nothing
   is taken as the end of input, nothing is lost.
 - Every program runs a whole dialogue within a 64 KiB stack.
@@ -16,6 +18,8 @@ import subprocess
 import sys
 import threading
 import time
+
+import programs
 
 MIB = 1 << 20
 HUGE = 300 * MIB
@@ -61,10 +65,23 @@ def peak_kib(pid):
         return 0  # it has just ended
 
 
+def emulator_peak_kib(bindir):
+    """What the emulator itself takes, with a program started and waiting; 0 without one."""
+    if not programs.EMULATED:
+        return 0
+    process = subprocess.Popen(programs.command(programs.path(bindir, "signtest")),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    process.stdout.read1(4096)  # the greeting: it has started and waits for its number
+    peak = peak_kib(process.pid)
+    process.communicate(b"")
+    return peak
+
+
 def huge_run(binary, head, repeated, tail):
     """Runs under a 64 MiB cap; returns (status, peak KiB, output length, output's end)."""
-    process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               preexec_fn=limited(address_space=64 * MIB))
+    cap = None if programs.EMULATED else limited(address_space=64 * MIB)
+    process = subprocess.Popen(programs.command(binary), stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, preexec_fn=cap)
     writer = threading.Thread(target=feed, args=(process.stdin, head, repeated, HUGE, tail))
     writer.start()
     peaks = [0]
@@ -85,7 +102,10 @@ def huge_run(binary, head, repeated, tail):
 
 
 def huge_values(bindir):
-    arithloop = os.path.join(bindir, "arithloop")
+    arithloop = programs.path(bindir, "arithloop")
+    if programs.EMULATED:
+        print("skip the 64 MiB address-space cap: the emulator needs more for itself")
+    own = emulator_peak_kib(bindir)
     before = len(b"How much you use this calculator :Please enter your first number...."
                  b"Please enter your second number....Please enter your operator..please wait.......")
     # name, input before the huge run, its byte, input after it, output after the run
@@ -96,15 +116,18 @@ def huge_values(bindir):
     for name, head, repeated, tail, after in cases:
         status, peak, length, end = huge_run(arithloop, head, repeated, tail)
         expected_length = before + len("7") + len("+") + HUGE + len(after)
-        check(status == 0 and 0 < peak < 16 * 1024 and length == expected_length
+        check(status == 0 and peak > 0 and peak - own < 16 * 1024 and length == expected_length
               and end.endswith(repeated * 20 + after),
-              f"arithloop: 300 MB {name} under a 64 MiB cap (status {status}, peak {peak} KiB, "
+              f"arithloop: 300 MB {name} in little memory (status {status}, peak {peak} KiB, "
               f"{length} of {expected_length} bytes)")
 
-    status, peak, length, end = huge_run(os.path.join(bindir, "gradepoint"), b"4 2 3.", b"7",
+    status, peak, length, end = huge_run(programs.path(bindir, "gradepoint"), b"4 2 3.", b"7",
                                          b" 1 1 1 1 1")
-    check(status == 0 and 0 < peak < 16 * 1024 and end.endswith(b"QUARVEL UNIVERSITY."),
-          f"gradepoint: 300 MB of digits under a 64 MiB cap (status {status}, peak {peak} KiB)")
+    check(status == 0 and peak > 0 and peak - own < 16 * 1024
+          and end.endswith(b"QUARVEL UNIVERSITY."),
+          f"gradepoint: 300 MB of digits in little memory (status {status}, peak {peak} KiB)")
+    if programs.EMULATED:
+        print(f"     (peaks above the emulator's own {own} KiB)")
 
 
 def non_blocking(fd):
@@ -114,7 +137,7 @@ def non_blocking(fd):
 def non_blocking_input(bindir):
     reader, writer = os.pipe()
     non_blocking(reader)
-    process = subprocess.Popen([os.path.join(bindir, "signtest")], stdin=reader,
+    process = subprocess.Popen(programs.command(programs.path(bindir, "signtest")), stdin=reader,
                                stdout=subprocess.PIPE)
     os.close(reader)
     time.sleep(0.3)  # the program reaches its read with nothing there yet
@@ -130,7 +153,8 @@ def non_blocking_output(bindir):
     expected = b"".join((b"S" if i % 2 else b"Z") * i + b"\n" for i in range(1, rows + 1))
     reader, writer = os.pipe()
     non_blocking(writer)
-    process = subprocess.Popen([os.path.join(bindir, "lettertri")], stdin=subprocess.PIPE,
+    process = subprocess.Popen(programs.command(programs.path(bindir, "lettertri")),
+                               stdin=subprocess.PIPE,
                                stdout=writer, stderr=subprocess.PIPE)
     os.close(writer)
     process.stdin.write(b"%d\n" % rows)
@@ -159,10 +183,12 @@ def small_stack(bindir):
         "sqrtloop": b"2 2 -4",
     }
     for program, given in dialogues.items():
-        binary = os.path.join(bindir, program)
-        free = subprocess.run([binary], input=given, capture_output=True)
-        small = subprocess.run([binary], input=given, capture_output=True,
-                               preexec_fn=limited(stack=64 * 1024))
+        binary = programs.path(bindir, program)
+        free = subprocess.run(programs.command(binary), input=given, capture_output=True)
+        # qemu gives the program a stack of its own, of the size it is told.
+        limit = None if programs.QEMU else limited(stack=64 * 1024)
+        small = subprocess.run(programs.command(binary, stack=64 * 1024), input=given,
+                               capture_output=True, preexec_fn=limit)
         check(small.returncode == 0 and small.stdout == free.stdout and free.stdout,
               f"{program}: a whole dialogue within a 64 KiB stack (status {small.returncode})")
 

@@ -13,13 +13,20 @@ SUFFIX = os.environ.get("TEST_EXE_SUFFIX", "")
 LINE_END = b"\r\n" if os.environ.get("TEST_LINE_END") == "crlf" else b"\n"
 EMULATED = bool(EMULATOR)
 WINDOWS = SUFFIX == ".exe"
+# qemu-user runs Linux programs of another processor; wine runs Windows programs.
+QEMU = EMULATED and os.path.basename(EMULATOR[0]).startswith("qemu-")
+WINE = EMULATED and any(os.path.basename(word).startswith("wine") for word in EMULATOR)
 
 
 def path(bindir, name):
     return os.path.join(bindir, name + SUFFIX)
 
 
-def command(binary):
+def command(binary, stack=None):
+    """The command that starts `binary`. Under qemu a `stack` limit, in bytes, must be given
+    to the emulator, since qemu gives the program a stack of its own."""
+    if stack and QEMU:
+        return EMULATOR + ["-s", str(stack), binary]
     return EMULATOR + [binary]
 
 

@@ -124,7 +124,7 @@ def through_terminal(binary, steps):
                                close_fds=True)
     os.close(terminal)
     try:
-        if programs.EMULATED:  # wine's console reads keys: Enter is a carriage return
+        if programs.WINE:  # wine's console reads keys: Enter is a carriage return
             return drive(steps, controller, controller, process, "\r", lambda: raw_mode(controller))
         return drive(steps, controller, controller, process)
     finally:
@@ -147,7 +147,9 @@ def write_sizes(binary, typed, destination, typed_from):
         with open(typed_file, "wb") as file:
             file.write(typed)
         with open(os.path.join(scratch, "out"), "wb") as out, open(typed_file, "rb") as given:
-            command = ["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log, binary]
+            # qemu makes one system call for each of the program's; wine does not.
+            command = ["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log]
+            command += programs.command(binary)
             output = subprocess.PIPE if destination == "pipe" else out
             if typed_from == "pipe":
                 subprocess.run(command, input=typed, stdout=output, check=True, env=env)
@@ -180,8 +182,8 @@ def main():
         problem = through_terminal(binary, steps)
         check(problem is None, f"{program}: prompts on a terminal {problem or ''}")
 
-        if programs.EMULATED:
-            print(f"skip {program}: write calls cannot be counted under an emulator")
+        if programs.WINE:
+            print(f"skip {program}: write calls cannot be counted under wine")
         elif shutil.which("strace"):
             calls = len(write_sizes(binary, whole_input(steps), "pipe", "pipe"))
             check(1 <= calls <= 3, f"{program}: {calls} write calls for a whole piped dialogue")
@@ -210,8 +212,8 @@ def main():
                   f"{program}: closed pipe ends quietly, SIGPIPE {'ignored' if ignored else 'default'}"
                   f" (got {run.returncode}, {run.stderr!r})")
 
-    if programs.EMULATED:
-        print("skip block sizes: write calls cannot be seen under an emulator")
+    if programs.WINE:
+        print("skip block sizes: write calls cannot be seen under wine")
     elif shutil.which("strace"):
         check_block_sizes(bindir)
 

@@ -1,0 +1,28 @@
+# Read by cpack in a cross build (CPACK_PROJECT_CONFIG_FILE). dpkg-shlibdeps finds no package
+# information for a cross compiler's C library, so the package depends on what the programs
+# themselves ask of it: the newest glibc symbol version they use. They link nothing else.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+set(newest 0)
+foreach(program IN LISTS CPACK_LIBC_PROGRAMS)
+  execute_process(COMMAND ${CPACK_LIBC_READELF} --dynamic --version-info --wide ${program}
+                  OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" libraries "${dynamic}")
+  foreach(library IN LISTS libraries)
+    if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld[-.a-z0-9_]*\\.so\\.[0-9]+)\\]")
+      message(FATAL_ERROR "${program} needs ${library}, which libc6 does not bring")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "GLIBC_[0-9]+(\\.[0-9]+)+" versions "${dynamic}")
+  foreach(version IN LISTS versions)
+    string(REPLACE "GLIBC_" "" version ${version})
+    if(version VERSION_GREATER newest)
+      set(newest ${version})
+    endif()
+  endforeach()
+endforeach()
+if(newest VERSION_EQUAL 0)
+  message(FATAL_ERROR "no glibc version found in ${CPACK_LIBC_PROGRAMS}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
