@@ -24,8 +24,9 @@ void use_binary_mode(int fd);
 bool is_terminal(int fd);
 bool is_regular_file(int fd);
 
-// Asks for a pipe's buffer to hold `wanted` bytes and gives what it holds now, which may be
-// less (or more); 0 for anything but a pipe, or where a pipe's buffer is fixed.
+// Asks for a pipe's buffer to hold `wanted` bytes unless it holds that already (it is never
+// narrowed), and gives what it holds now, which may be less or more; 0 for anything but a
+// pipe, or where a pipe's buffer is fixed.
 std::size_t widen_pipe(int fd, std::size_t wanted);
 
 // Waits for input and reads what has arrived, at most `size` bytes; 0 once the input has

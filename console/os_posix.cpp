@@ -43,10 +43,16 @@ std::size_t widen_pipe([[maybe_unused]] int fd, [[maybe_unused]] std::size_t wan
 #ifdef F_SETPIPE_SZ  // Linux
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return 0;
-    // Refused beyond the system's limit for unprivileged processes; the size stays as it was.
-    int size = ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(wanted, INT_MAX)));
-    if (size < 0) size = ::fcntl(fd, F_GETPIPE_SZ);
-    return size > 0 ? static_cast<std::size_t>(size) : 0;
+    int size = ::fcntl(fd, F_GETPIPE_SZ);
+    if (size < 0) return 0;
+    // A pipe that the caller made wider stays so. Widening is refused beyond the system's
+    // limit for unprivileged processes; the size then stays as it was.
+    if (static_cast<std::size_t>(size) < wanted) {
+        int wider =
+            ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(wanted, INT_MAX)));
+        if (wider > 0) size = wider;
+    }
+    return static_cast<std::size_t>(size);
 #else
     return 0;
 #endif
@@ -68,7 +74,9 @@ WriteResult write_all(int fd, const char* data, std::size_t size) {
         if (written < 0) {
             if (errno == EINTR) continue;
             if (would_block(errno) && wait_until_ready(fd, POLLOUT)) continue;
-            return errno == EPIPE ? WriteResult::reader_gone : WriteResult::failed;
+            // A socket whose reader closed with data unread is reset rather than broken.
+            bool gone = errno == EPIPE || errno == ECONNRESET;
+            return gone ? WriteResult::reader_gone : WriteResult::failed;
         }
         data += written;
         size -= static_cast<std::size_t>(written);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "console/notation.hpp"
@@ -17,14 +18,25 @@ namespace {
 // takes large blocks best. A pipe is fastest with a wide buffer, written a quarter of it at
 // a time, so that neither end waits for the other; a pipe that cannot be widened, in
 // blocks as large as its usual 64 KiB. A terminal is written a line at a time anyway.
+// However wide the caller's pipe, the block stays within kWidePipe / 4.
 constexpr std::size_t kFileBlock = std::size_t{1} << 20;
 constexpr std::size_t kWidePipe = std::size_t{1} << 20;  // what Linux allows any process
 constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
+// Where memory is too short for a whole block, a smaller one still writes everything.
+constexpr std::size_t kLeastBlock = std::size_t{4} << 10;
 
 std::size_t block_size(int fd, bool terminal) {
     if (terminal) return kSmallestBlock;
     if (os::is_regular_file(fd)) return kFileBlock;
-    return std::max(kSmallestBlock, os::widen_pipe(fd, kWidePipe) / 4);
+    return std::clamp(os::widen_pipe(fd, kWidePipe) / 4, kSmallestBlock, kWidePipe / 4);
+}
+
+// A buffer of `size` bytes, or of the largest halving of it that can be had.
+std::unique_ptr<char[]> allocate_block(std::size_t& size) {
+    for (; size > kLeastBlock; size /= 2) {
+        if (char* block = new (std::nothrow) char[size]) return std::unique_ptr<char[]>(block);
+    }
+    return std::unique_ptr<char[]>(new char[size]);
 }
 
 [[noreturn]] void give_up(std::string_view program, os::WriteResult result) {
@@ -48,7 +60,7 @@ Output::Output(int fd, std::string_view program)
       interactive_(os::is_terminal(fd)),
       program_(program),
       capacity_(block_size(fd, interactive_)),
-      buffer_(new char[capacity_]) {
+      buffer_(allocate_block(capacity_)) {
     os::use_binary_mode(fd);
 }
 

@@ -8,13 +8,19 @@
 - Through a pipe, a whole dialogue costs a handful of write calls, not one per line; a
   large output goes out in blocks sized for its destination.
 - Output that cannot be written ends the program with a message and status 1; a reader
-  that went away ends it quietly.
+  that went away ends it quietly, a TCP reader that reset the connection too.
+- A pipe that the caller widened stays as wide, and however wide and full it is, the
+  program's buffer stays small.
 """
+import fcntl
 import os
 import pty
+import resource
 import select
 import signal
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -173,6 +179,107 @@ def check_block_sizes(bindir):
                   f"{typed_from} (got {sizes})")
 
 
+MIB = 1 << 20
+SIGNTEST_OUTPUT = (b"ASSALAMUALIKUM Wellcome to my programming world...ZEMBRIL\n"
+                   b"Please enter your confused number...This number is negetive...\n"
+                   b"congratulation by")
+
+
+PIPE_MAX_SIZE = "/proc/sys/fs/pipe-max-size"
+
+
+def wide_pipe(size):
+    """A pipe widened to `size` bytes, or None where this process may not. Beyond the
+    system's pipe-max-size that takes root: the limit is raised for as long as it takes to
+    widen the pipe, then restored."""
+    reader, writer = os.pipe()
+    with open(PIPE_MAX_SIZE) as limit:
+        old_limit = limit.read().strip()
+    try:
+        if int(old_limit) < size:
+            with open(PIPE_MAX_SIZE, "w") as limit:
+                limit.write(str(size))
+        fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, size)
+        return reader, writer
+    except PermissionError:
+        os.close(reader)
+        os.close(writer)
+        print(f"skip: a pipe of {size >> 20} MiB needs root (pipe-max-size is {old_limit})")
+        return None
+    finally:
+        if int(old_limit) < size:
+            try:
+                with open(PIPE_MAX_SIZE, "w") as limit:
+                    limit.write(old_limit)
+            except PermissionError:
+                pass
+
+
+def read_all(fd):
+    received = bytearray()
+    while chunk := os.read(fd, MIB):
+        received += chunk
+    os.close(fd)
+    return bytes(received)
+
+
+def check_callers_pipes(bindir):
+    """signtest writing into a pipe that its caller widened to 16 MiB, and into a 256 MiB
+    pipe that already holds 2 MiB (too full to be set to any smaller size) under a 64 MiB
+    address-space cap."""
+    binary = programs.path(bindir, "signtest")
+    expected = programs.with_line_ends(SIGNTEST_OUTPUT)
+    if pipe := wide_pipe(16 * MIB):
+        reader, writer = pipe
+        run = subprocess.run(programs.command(binary), input=b"-5", stdout=writer,
+                             stderr=subprocess.PIPE)
+        os.close(writer)
+        size = fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ)
+        output = read_all(reader)
+        check(run.returncode == 0 and output == expected and size == 16 * MIB,
+              f"signtest: leaves its caller's 16 MiB pipe as wide (now {size >> 10} KiB)")
+    if pipe := wide_pipe(256 * MIB):
+        reader, writer = pipe
+        before = b"x" * (2 * MIB)
+        os.write(writer, before)
+        cap = None
+        if programs.EMULATED:
+            print("skip the 64 MiB address-space cap: the emulator needs more for itself")
+        else:
+            cap = lambda: resource.setrlimit(resource.RLIMIT_AS, (64 * MIB, 64 * MIB))
+        run = subprocess.run(programs.command(binary), input=b"-5", stdout=writer,
+                             stderr=subprocess.PIPE, preexec_fn=cap)
+        os.close(writer)
+        output = read_all(reader)
+        check(run.returncode == 0 and output == before + expected and not run.stderr,
+              f"signtest: a full 256 MiB pipe in a 64 MiB address space "
+              f"(got {run.returncode}, {run.stderr[-200:]!r})")
+
+
+def check_reset_connection(bindir):
+    """lettertri writing to a TCP reader that closes with data unread, which resets the
+    connection: the program ends as for any reader gone, quietly."""
+    server = socket.create_server(("127.0.0.1", 0))
+    writer = socket.create_connection(server.getsockname())
+    reader, _ = server.accept()
+    server.close()
+    process = subprocess.Popen(programs.command(programs.path(bindir, "lettertri")),
+                               stdin=subprocess.PIPE, stdout=writer.fileno(),
+                               stderr=subprocess.PIPE)
+    writer.close()
+    process.stdin.write(b"20000\n")
+    process.stdin.close()
+    reader.recv(65536)
+    time.sleep(0.05)
+    # Closed at once with data unread: the connection is reset, not shut down.
+    reader.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    reader.close()
+    error = process.stderr.read()
+    status = process.wait(timeout=60)
+    check(status in (1, -signal.SIGPIPE) and error == b"",
+          f"lettertri: a reset TCP connection ends it quietly (got {status}, {error!r})")
+
+
 def main():
     bindir = sys.argv[1]
     for program, steps in DIALOGUES.items():
@@ -211,6 +318,9 @@ def main():
             check(run.returncode == expected_status and run.stderr == b"",
                   f"{program}: closed pipe ends quietly, SIGPIPE {'ignored' if ignored else 'default'}"
                   f" (got {run.returncode}, {run.stderr!r})")
+
+    check_callers_pipes(bindir)
+    check_reset_connection(bindir)
 
     if programs.WINE:
         print("skip block sizes: write calls cannot be seen under wine")

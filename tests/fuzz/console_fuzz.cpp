@@ -4,7 +4,7 @@
 // the next read ('i' integer, 'n' number, anything else a word), and the text is what the
 // user typed. Whatever the bytes, the reads must keep their promises, and every value read
 // must be what an independent parse of the same characters gives.
-#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,27 +120,53 @@ void check_number(const Typed& typed, console::Input& input, bool failed_before)
     require(std::memcmp(&value, &expected, sizeof value) == 0);  // -0 and 0 differ too
 }
 
-void check_word(const Typed& typed, console::Input& input, console::Output& output,
-                std::FILE* shown) {
+// Where the echoed words go: one socket pair for the whole run, since a fresh file or pipe
+// for every input would cost more than the checks. Its buffer takes the longest text.
+class Shown {
+  public:
+    Shown() {
+        require(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends_) == 0);
+        int size = 1 << 20;
+        ::setsockopt(ends_[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    int fd() const { return ends_[0]; }
+    // The next `size` bytes written, which are there already.
+    std::string take(std::size_t size) {
+        std::string bytes(size, '\0');
+        for (std::size_t got = 0; got < size;) {
+            ssize_t part = ::recv(ends_[1], bytes.data() + got, size - got, MSG_DONTWAIT);
+            require(part > 0);
+            got += static_cast<std::size_t>(part);
+        }
+        return bytes;
+    }
+    bool empty() const {
+        char byte;
+        return ::recv(ends_[1], &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0;
+    }
+
+  private:
+    int ends_[2];
+};
+
+void check_word(const Typed& typed, console::Input& input, console::Output& output, Shown& shown) {
     console::Word word{'?'};
     std::size_t start = typed.value_start(input.taken());
     input.read(word);
     if (input.failed()) return require(word.first == '?');
     require(word.first == typed.text[start]);
     output.flush();
-    long before = std::ftell(shown);
+    require(shown.empty());
     input.echo_word();
     output.flush();
     std::size_t end = static_cast<std::size_t>(input.taken());
     require(end > start && (end == typed.text.size() || is_space(typed.text[end])));
-    std::string echoed(end - start, '\0');
-    require(std::fseek(shown, before, SEEK_SET) == 0);
-    require(std::fread(echoed.data(), 1, echoed.size(), shown) == echoed.size());
-    require(echoed == typed.text.substr(start, end - start));
+    require(shown.take(end - start) == typed.text.substr(start, end - start));
+    require(shown.empty());
 }
 
 void run_plan(std::string_view plan, const Typed& typed, console::Input& input,
-              console::Output& output, std::FILE* shown) {
+              console::Output& output, Shown& shown) {
     bool failed_before = false;
     for (char step : plan) {
         if (step == 'i') {
@@ -175,14 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(::write(ends[1], typed.text.data(), typed.text.size()) ==
             static_cast<ssize_t>(typed.text.size()));
     ::close(ends[1]);
-    std::FILE* shown = std::tmpfile();
-    require(shown != nullptr);
+    static Shown shown;
     {
-        console::Output output(fileno(shown), "fuzz");
+        console::Output output(shown.fd(), "fuzz");
         console::Input input(ends[0], output);
         run_plan(plan, typed, input, output, shown);
     }
-    std::fclose(shown);
+    require(shown.empty());  // nothing but the echoed words
     ::close(ends[0]);
     return 0;
 }
