@@ -20,7 +20,7 @@ class Console {
     CONSOLE_ALWAYS_INLINE void write(std::string_view text) { output_.write(text); }
     CONSOLE_ALWAYS_INLINE void write(std::int32_t value) { output_.write(value); }
     void write(float value) { output_.write(value); }
-    void write(double value) { output_.write(value); }
+    CONSOLE_ALWAYS_INLINE void write(double value) { output_.write(value); }
     void write_repeated(char letter, std::int32_t count) { output_.write_repeated(letter, count); }
     // The word as it was typed, taken from the input only now: it must be the last value read.
     void write(const Word&) { input_.echo_word(); }

@@ -6,33 +6,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/eight_bytes.hpp"
 #include "console/os.hpp"
+#include "console/scan.hpp"
 
 namespace console {
 
+using scan::is_space;
+using scan::skip;
+
 namespace {
 
-// White space of the C locale, in one test for the common case: the scans before every
-// value and through every word are shorter this way than with a range test.
-bool is_space(int c) {
-    constexpr std::uint64_t kSpaces =
-        1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\v' | 1ull << '\f' | 1ull << '\r';
-    return c <= ' ' && (kSpaces >> c & 1) != 0;
-}
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
 void ignore(const char*, std::size_t) {}
-
-// The first character from `p` on that `keep` refuses, or `last`. A scan on locals: the
-// compiler cannot keep members in registers across the loads of a char buffer.
-template <typename Keep>
-CONSOLE_ALWAYS_INLINE const char* skip(const char* p, const char* last, Keep&& keep) {
-    while (p != last && keep(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
-}
 
 // Significant digits of a typed number kept for rounding it. Every decimal number that
 // lies halfway between two floats has fewer, so the digits past these only matter as
@@ -76,16 +63,8 @@ bool Input::fail() {
 }
 
 // Skips the white space before a value; false when no value can start.
-CONSOLE_ALWAYS_INLINE bool Input::start_value() {
-    if (!interactive_ && !word_waiting_ && !failed_) {
-        // What a script types is mostly in the buffer already.
-        const char* const first = buffer_.get();
-        const char* const last = first + end_;
-        const char* const value = skip(first + next_, last, is_space);
-        next_ = static_cast<std::size_t>(value - first);
-        if (value != last) return true;
-    }
-    return start_value_slowly();
+bool Input::start_value() {
+    return value_in_buffer() || start_value_slowly();
 }
 
 bool Input::start_value_slowly() {
@@ -130,36 +109,7 @@ std::int64_t Input::take_digits(std::int64_t bound) {
     return number;
 }
 
-// Takes an optionally signed run of one to seven digits that ends inside the buffer, eight
-// characters at a time and without a branch on its length or sign; false, taking nothing,
-// for anything else.
-bool Input::take_short_integer(std::int32_t& value) {
-    const char* const at = buffer_.get() + next_;
-    bool negative = *at == '-';
-    std::size_t sign = negative || *at == '+';
-    // The buffer has 8 bytes of slack.
-    std::uint64_t values = load_eight(at + sign) ^ (kEachByte * '0');  // digits become 0 to 9
-    // The top bit of each byte that is not a digit: a value of 10 or more. The low seven
-    // bits are added apart so that no carry crosses into the next byte.
-    std::uint64_t not_digits =
-        (((values & (kEachByte * 0x7f)) + kEachByte * (0x80 - 10)) | values) & (kEachByte * 0x80);
-    std::size_t count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
-    if (count == 0 || count == 8 || sign + count >= end_ - next_) return false;
-    next_ += sign + count;
-    // The digits at the top, eight of them with zeros in front, then combined in pairs,
-    // fours and eights.
-    values <<= 8 * (8 - count);
-    values = values * 10 + (values >> 8);
-    constexpr std::uint64_t kPairs = 0x000000ff000000ff;
-    values = ((values & kPairs) * (100 + (std::uint64_t{1'000'000} << 32)) +
-              ((values >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32))) >>
-             32;
-    auto magnitude = static_cast<std::int32_t>(values & 0xffffffff);  // below 10^7
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-void Input::read(std::int32_t& value) {
+void Input::read_integer(std::int32_t& value) {
     if (!start_value() || take_short_integer(value)) return;
     bool negative = take_sign();
     if (!is_digit(peek())) {

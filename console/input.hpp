@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/always_inline.hpp"
 #include "console/output.hpp"
+#include "console/scan.hpp"
 
 namespace console {
 
@@ -30,7 +32,10 @@ class Input {
 
     // An optionally signed run of decimal digits that fits in 32 bits. A failed read
     // leaves `value` as it was.
-    void read(std::int32_t& value);
+    CONSOLE_ALWAYS_INLINE void read(std::int32_t& value) {
+        // What a script types is mostly in the buffer already, and short.
+        if (!value_in_buffer() || !take_short_integer(value)) read_integer(value);
+    }
 
     // The longest start of a decimal floating-point number (sign, digits, one point,
     // exponent), rounded to single precision. A failed read leaves `value` as it was
@@ -52,6 +57,9 @@ class Input {
     std::uint64_t taken() const { return passed_ + next_; }
 
   private:
+    CONSOLE_ALWAYS_INLINE bool value_in_buffer();
+    CONSOLE_ALWAYS_INLINE bool take_short_integer(std::int32_t& value);
+    void read_integer(std::int32_t& value);
     bool start_value();
     bool start_value_slowly();
     static constexpr int kEnd = -1;  // what peek() gives once the input has ended
@@ -67,7 +75,6 @@ class Input {
     void take_word(Sink&& sink);
     bool take_sign();
     std::int64_t take_digits(std::int64_t bound);
-    bool take_short_integer(std::int32_t& value);
     struct Decimal;
     bool take_decimal(Decimal& number);
 
@@ -83,5 +90,44 @@ class Input {
     std::size_t end_ = 0;
     std::unique_ptr<char[]> buffer_;  // on the heap: the programs run in a small stack
 };
+
+// Skips the white space before a value where that is all in the buffer and nothing is
+// waiting to be skipped first; false, for the slower way, otherwise.
+CONSOLE_ALWAYS_INLINE bool Input::value_in_buffer() {
+    if (interactive_ || word_waiting_ || failed_) return false;
+    const char* const first = buffer_.get();
+    const char* const last = first + end_;
+    const char* const value = scan::skip(first + next_, last, scan::is_space);
+    next_ = static_cast<std::size_t>(value - first);
+    return value != last;
+}
+
+// Takes an optionally signed run of one to fifteen digits that ends inside the buffer and
+// fits in 32 bits, eight characters at a time; false, taking nothing, for anything else.
+// Up to seven digits, without a branch on their length or sign.
+CONSOLE_ALWAYS_INLINE bool Input::take_short_integer(std::int32_t& value) {
+    const char* const at = buffer_.get() + next_;
+    const std::size_t left = end_ - next_;
+    bool negative = *at == '-';
+    std::size_t sign = negative || *at == '+';
+    // The buffer has 8 bytes of slack.
+    std::uint64_t first = scan::eight_less_zero(at + sign);
+    std::size_t count = scan::leading_digits(first);
+    if (count == 0 || sign + count >= left) return false;
+    std::uint64_t magnitude = scan::digits_value(first, count);
+    if (count == 8) {  // eight digits and maybe more: what a 32-bit integer may need
+        std::uint64_t second = scan::eight_less_zero(at + sign + 8);
+        std::size_t more = scan::leading_digits(second);
+        if (more == 8 || sign + 8 + more >= left) return false;
+        if (more > 0)
+            magnitude = magnitude * scan::kPowersOfTen[more] + scan::digits_value(second, more);
+        if (magnitude > std::uint64_t{0x7fffffff} + negative) return false;
+        count += more;
+    }
+    next_ += sign + count;
+    auto bits = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
 
 }  // namespace console

@@ -57,12 +57,27 @@ CONSOLE_ALWAYS_INLINE char* integer_notation(std::int32_t value, char* first) {
     return first + 8 - leading_zeros;
 }
 
-// Room for the longest default notation ("-1.79769e+308").
-using NumberText = std::array<char, 32>;
+// What default_notation() may write to: the longest text, "-1.79769e+308", and then some.
+inline constexpr std::size_t kNumberRoom = 32;
+using NumberText = std::array<char, kNumberRoom>;
 
 // Six significant digits in general notation with trailing zeros dropped; the exponent, when
 // there is one, has a sign and at least three digits (1e+010). NaN is "nan" whatever its sign
-// bit, infinities are "inf" and "-inf".
-std::string_view default_notation(double value, NumberText& text);
+// bit, infinities are "inf" and "-inf". Written at `first`, which has room for kNumberRoom
+// characters; the characters after the text are left undefined. Gives the end of the text.
+char* default_notation(double value, char* first);
+
+// The same notation by the standard library's general routine: slower, and what
+// default_notation() leaves the values to that it cannot round quickly.
+char* exact_notation(double value, char* first);
+
+inline std::string_view default_notation(double value, NumberText& text) {
+    return {text.data(),
+            static_cast<std::size_t>(default_notation(value, text.data()) - text.data())};
+}
+inline std::string_view exact_notation(double value, NumberText& text) {
+    return {text.data(),
+            static_cast<std::size_t>(exact_notation(value, text.data()) - text.data())};
+}
 
 }  // namespace console

@@ -93,11 +93,6 @@ void Output::append(const char* data, std::size_t size) {
     }
 }
 
-void Output::write(double value) {
-    NumberText text;
-    write(default_notation(value, text));
-}
-
 void Output::write_repeated(char letter, std::int32_t count) {
     // Filled straight into the buffer, so a row longer than the buffer costs no memory.
     std::size_t left = count > 0 ? static_cast<std::size_t>(count) : 0;

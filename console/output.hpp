@@ -37,7 +37,12 @@ class Output {
         used_ = static_cast<std::size_t>(integer_notation(value, buffer_.get() + used_) -
                                          buffer_.get());
     }
-    void write(double value);  // default notation
+    // Default notation, formatted in place.
+    CONSOLE_ALWAYS_INLINE void write(double value) {
+        if (capacity_ - used_ < kNumberRoom) flush();
+        used_ = static_cast<std::size_t>(default_notation(value, buffer_.get() + used_) -
+                                         buffer_.get());
+    }
     void write(float value) { write(static_cast<double>(value)); }
     void write_repeated(char letter, std::int32_t count);
     // The platform's line end, shown at once on a terminal.

@@ -63,6 +63,55 @@ TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponents) {
     }
 }
 
+TEST(DefaultNotation, RoundsAsTheExactRoutineAtEveryBoundary) {
+    // The quick rounding and the exact routine it falls back on: carries into a new decade,
+    // exact ties (to even), the edges of the exponent form, subnormals, the largest values,
+    // and seventh digits of 4 or 5 followed by long runs of 9s or 0s.
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {9.999995, "10"},
+        {9.9999949999, "9.99999"},
+        {999999.5, "1e+006"},
+        {-999999.5, "-1e+006"},
+        {999999.4999, "999999"},
+        {999998.5, "999998"},
+        {100000.5, "100000"},
+        {100001.5, "100002"},
+        {123456.5, "123456"},
+        {0.0001, "0.0001"},
+        {0.00009999995, "0.0001"},
+        {0.000099999949, "9.99999e-005"},
+        {0.00123, "0.00123"},
+        {999999.4, "999999"},
+        {1000000, "1e+006"},
+        {1e22, "1e+022"},
+        {1e23, "1e+023"},
+        {1.5e-17, "1.5e-017"},
+        {1.5e-18, "1.5e-018"},
+        {5e-324, "4.94066e-324"},
+        {DBL_MIN, "2.22507e-308"},
+        {2.2250738585072009e-308, "2.22507e-308"},
+        {FLT_MAX, "3.40282e+038"},
+        {1.2345649999999, "1.23456"},
+        {1.2345650000001, "1.23457"},
+        {1.234565, "1.23456"},  // just below the tie in binary
+        {1.0000049999999999, "1"},
+        {1.0000050000000001, "1.00001"},
+        {46340.95, "46340.9"},
+        {std::sqrt(2.0), "1.41421"},
+        {120000, "120000"},
+        {0.5, "0.5"},
+    };
+    for (const Case& c : cases) {
+        console::NumberText quick, exact;
+        EXPECT_EQ(console::default_notation(c.value, quick), c.text) << "value " << c.value;
+        EXPECT_EQ(console::exact_notation(c.value, exact), c.text) << "value " << c.value;
+    }
+}
+
 TEST(IntegerNotation, PlainDecimal) {
     // Every length and both ends of it, and a sweep of the whole range by an odd stride.
     std::vector<std::int32_t> values = {0, kMax, kMin, kMin + 1};

@@ -37,10 +37,12 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Every notation of a finite value reads back as that value to six significant digits.
+// Every notation is the exact routine's, and for a finite value reads back as that value
+// to six significant digits.
 void check_notation(double value) {
-    console::NumberText text;
+    console::NumberText text, exact;
     std::string shown(console::default_notation(value, text));
+    require(shown == console::exact_notation(value, exact));
     require(!shown.empty() && shown.size() <= text.size());
     if (std::isnan(value)) return require(shown == "nan");
     if (std::isinf(value)) return require(shown == (value < 0 ? "-inf" : "inf"));
@@ -101,6 +103,7 @@ void check_integer(const Typed& typed, console::Input& input, bool failed_before
     require(reference_integer(typed.text.substr(start, end - start), expected));
     require(value == expected);
     require(end == typed.text.size() || !is_digit(typed.text[end]));
+    check_notation(std::sqrt(static_cast<double>(value)));  // as sqrtloop shows it
 }
 
 void check_number(const Typed& typed, console::Input& input, bool failed_before) {
