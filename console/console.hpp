@@ -26,7 +26,7 @@ class Console {
     void write(const Word&) { input_.echo_word(); }
     CONSOLE_ALWAYS_INLINE void end_line() { output_.end_line(); }
 
-    void read(std::int32_t& value) { input_.read(value); }
+    CONSOLE_ALWAYS_INLINE void read(std::int32_t& value) { input_.read(value); }
     void read(float& value) { input_.read(value); }
     void read(Word& word) { input_.read(word); }
 

@@ -1,6 +1,5 @@
 #include "console/notation.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -19,16 +18,19 @@ constexpr double kPowersOfTen[2 * kLargestPower + 1] = {
     1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
     1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
 
-// A positive normal `value` rounded to six significant digits: `digits` from 100000 to
+// A positive `value` rounded to six significant digits: `digits` from 100000 to
 // 999999 and the decimal exponent of the first. False where this quick way cannot tell.
 //
 // value * 10^k, brought below 10^6, is off by at most two roundings: 2^-52 of it, under
-// 2^-32. Where its fraction lies further than that from one half, it rounds as the exact
-// value does; nearer (exact ties among them), the exact routine decides.
+// 2^-32. Where its fraction lies further than kUndecided (far more than that) from one
+// half, it rounds as the exact value does; nearer (exact ties among them), the exact
+// routine decides.
 bool six_digits(double value, std::uint32_t& digits, int& exponent) {
     constexpr double kUndecided = 1.0 / (1 << 24);
     int binary_exponent = static_cast<int>(std::bit_cast<std::uint64_t>(value) >> 52) - 1023;
-    if (binary_exponent == -1023) return false;  // subnormal
+    // Zeros and subnormals are left to the exact routine here; infinities, NaNs and all
+    // values beyond 10^-17 to 10^27, by the range of the powers of ten below.
+    if (binary_exponent == -1023) return false;
     // floor(binary_exponent * log10(2)): the decimal exponent, or one less.
     exponent = binary_exponent * 78913 >> 18;
     for (int tries = 0; tries < 2; ++tries) {
@@ -52,7 +54,7 @@ bool six_digits(double value, std::uint32_t& digits, int& exponent) {
     return false;
 }
 
-// A text of fewer than eight characters, as eight-byte constants are copied.
+// Copies a constant text to `first`; gives its end.
 template <std::size_t size>
 char* put(char* first, const char (&text)[size]) {
     std::memcpy(first, text, size - 1);
@@ -112,9 +114,6 @@ char* write_six_digits(std::uint32_t digits, int exponent, char* first) {
 }  // namespace
 
 char* default_notation(double value, char* first) {
-    if (std::isnan(value)) return put(first, "nan");
-    if (std::isinf(value)) return value < 0 ? put(first, "-inf") : put(first, "inf");
-    if (value == 0) return std::signbit(value) ? put(first, "-0") : put(first, "0");
     std::uint32_t digits = 0;
     int exponent = 0;
     if (!six_digits(std::fabs(value), digits, exponent)) return exact_notation(value, first);
