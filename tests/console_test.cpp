@@ -27,7 +27,7 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 // --- notation ---------------------------------------------------------------------------
 
-TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponents) {
+TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponentsBothWays) {
     struct Case {
         double value;
         const char* text;
@@ -56,22 +56,9 @@ TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponents) {
         {std::nan(""), "nan"},
         {-std::nan(""), "nan"},
         {std::sqrt(-4.0), "nan"},
-    };
-    for (const Case& c : cases) {
-        console::NumberText text;
-        EXPECT_EQ(console::default_notation(c.value, text), c.text) << "value " << c.value;
-    }
-}
-
-TEST(DefaultNotation, RoundsAsTheExactRoutineAtEveryBoundary) {
-    // The quick rounding and the exact routine it falls back on: carries into a new decade,
-    // exact ties (to even), the edges of the exponent form, subnormals, the largest values,
-    // and seventh digits of 4 or 5 followed by long runs of 9s or 0s.
-    struct Case {
-        double value;
-        const char* text;
-    };
-    const Case cases[] = {
+        // Where the quick rounding meets the exact routine it falls back on: carries into a
+        // new decade, exact ties (to even), the edges of the exponent form, subnormals, the
+        // largest values, and seventh digits of 4 or 5 followed by long runs of 9s or 0s.
         {9.999995, "10"},
         {9.9999949999, "9.99999"},
         {999999.5, "1e+006"},
