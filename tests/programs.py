@@ -4,6 +4,7 @@ Windows build), and the line end its output uses. CTest passes these in the envi
     TEST_EMULATOR    command that runs a program of the target system, if not this one
     TEST_EXE_SUFFIX  ending of a program's file name (".exe" on Windows)
     TEST_LINE_END    "crlf" when the programs end lines with \\r\\n
+    TEST_SANITIZED   "1" when the programs are built with the sanitizers
 """
 import os
 import shlex
@@ -13,6 +14,8 @@ SUFFIX = os.environ.get("TEST_EXE_SUFFIX", "")
 LINE_END = b"\r\n" if os.environ.get("TEST_LINE_END") == "crlf" else b"\n"
 EMULATED = bool(EMULATOR)
 WINDOWS = SUFFIX == ".exe"
+# The sanitizers reserve terabytes of address space: no cap on it can hold them.
+SANITIZED = os.environ.get("TEST_SANITIZED") == "1"
 # qemu-user runs Linux programs of another processor; wine runs Windows programs.
 QEMU = EMULATED and os.path.basename(EMULATOR[0]).startswith("qemu-")
 WINE = EMULATED and any(os.path.basename(word).startswith("wine") for word in EMULATOR)

@@ -243,8 +243,8 @@ def check_callers_pipes(bindir):
         before = b"x" * (2 * MIB)
         os.write(writer, before)
         cap = None
-        if programs.EMULATED:
-            print("skip the 64 MiB address-space cap: the emulator needs more for itself")
+        if programs.EMULATED or programs.SANITIZED:
+            print("skip the 64 MiB address-space cap: the emulator or the sanitizers need more")
         else:
             cap = lambda: resource.setrlimit(resource.RLIMIT_AS, (64 * MIB, 64 * MIB))
         run = subprocess.run(programs.command(binary), input=b"-5", stdout=writer,
