@@ -34,13 +34,8 @@ def check(condition, what):
         failures.append(what)
 
 
-def limited(address_space=None, stack=None):
-    def apply():
-        if address_space:
-            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-        if stack:
-            resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
-    return apply
+def limited_stack(stack):
+    return lambda: resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
 
 
 def feed(pipe, head, repeated, count, tail):
@@ -79,9 +74,9 @@ def emulator_peak_kib(bindir):
 
 def huge_run(binary, head, repeated, tail):
     """Runs under a 64 MiB cap; returns (status, peak KiB, output length, output's end)."""
-    cap = None if programs.EMULATED else limited(address_space=64 * MIB)
     process = subprocess.Popen(programs.command(binary), stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, preexec_fn=cap)
+                               stdout=subprocess.PIPE,
+                               preexec_fn=programs.address_space_cap(64 * MIB))
     writer = threading.Thread(target=feed, args=(process.stdin, head, repeated, HUGE, tail))
     writer.start()
     peaks = [0]
@@ -103,8 +98,6 @@ def huge_run(binary, head, repeated, tail):
 
 def huge_values(bindir):
     arithloop = programs.path(bindir, "arithloop")
-    if programs.EMULATED:
-        print("skip the 64 MiB address-space cap: the emulator needs more for itself")
     own = emulator_peak_kib(bindir)
     before = len(b"How much you use this calculator :Please enter your first number...."
                  b"Please enter your second number....Please enter your operator..please wait.......")
@@ -186,7 +179,7 @@ def small_stack(bindir):
         binary = programs.path(bindir, program)
         free = subprocess.run(programs.command(binary), input=given, capture_output=True)
         # qemu gives the program a stack of its own, of the size it is told.
-        limit = None if programs.QEMU else limited(stack=64 * 1024)
+        limit = None if programs.QEMU else limited_stack(64 * 1024)
         small = subprocess.run(programs.command(binary, stack=64 * 1024), input=given,
                                capture_output=True, preexec_fn=limit)
         check(small.returncode == 0 and small.stdout == free.stdout and free.stdout,

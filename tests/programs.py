@@ -7,6 +7,7 @@ Windows build), and the line end its output uses. CTest passes these in the envi
     TEST_SANITIZED   "1" when the programs are built with the sanitizers
 """
 import os
+import resource
 import shlex
 
 EMULATOR = shlex.split(os.environ.get("TEST_EMULATOR", ""))
@@ -36,3 +37,13 @@ def command(binary, stack=None):
 def with_line_ends(text):
     """Output written with "\\n" for a line end, as the target system writes it."""
     return text.replace(b"\n", LINE_END)
+
+
+def address_space_cap(size):
+    """A preexec_fn that caps the program's address space at `size` bytes; None, saying so,
+    under an emulator or the sanitizers, which need more than that for themselves."""
+    if EMULATED or SANITIZED:
+        print(f"skip the {size >> 20} MiB address-space cap: the emulator or the sanitizers"
+              " need more for themselves")
+        return None
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (size, size))

@@ -15,7 +15,6 @@
 import fcntl
 import os
 import pty
-import resource
 import select
 import signal
 import shutil
@@ -242,11 +241,7 @@ def check_callers_pipes(bindir):
         reader, writer = pipe
         before = b"x" * (2 * MIB)
         os.write(writer, before)
-        cap = None
-        if programs.EMULATED or programs.SANITIZED:
-            print("skip the 64 MiB address-space cap: the emulator or the sanitizers need more")
-        else:
-            cap = lambda: resource.setrlimit(resource.RLIMIT_AS, (64 * MIB, 64 * MIB))
+        cap = programs.address_space_cap(64 * MIB)
         run = subprocess.run(programs.command(binary), input=b"-5", stdout=writer,
                              stderr=subprocess.PIPE, preexec_fn=cap)
         os.close(writer)
