@@ -47,3 +47,13 @@ def address_space_cap(size):
               " need more for themselves")
         return None
     return lambda: resource.setrlimit(resource.RLIMIT_AS, (size, size))
+
+
+def first_difference(expected, actual):
+    """Where two outputs part, with the expected and actual bytes around that place."""
+    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    start = max(0, at - 40)
+    return (f"    first difference at byte {at} (expected {len(expected)} bytes, got {len(actual)})\n"
+            f"    expected: {expected[start:at + 40]!r}\n"
+            f"    actual:   {actual[start:at + 40]!r}")

@@ -11,12 +11,16 @@ together. A line that starts with white space continues the line before it; # st
 comment line. Input goes to the program through a pipe; the case passes when standard
 output is exactly the expected bytes, standard error is empty and the exit status is 0.
 Expected output is written with "\\n" line ends; a program whose system ends lines
-otherwise is held to its own line end.
+otherwise is held to its own line end. Every case holds the model of the dialogues
+(model.py) too: where the table and the model disagree, one of the two is wrong, and the
+failure says which side differs and where.
 """
+import os
 import re
 import subprocess
 import sys
 
+import model
 import programs
 
 TOKEN = re.compile(r'\s*(?:("(?:[^"\\]|\\.)*")|(\|)|(=)|(\*)|([A-Za-z0-9_.+-]+))')
@@ -95,25 +99,22 @@ def read_cases(path):
     return cases
 
 
-def first_difference(expected, actual):
-    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
-              min(len(expected), len(actual)))
-    start = max(0, at - 40)
-    return (f"    first difference at byte {at}\n"
-            f"    expected: {expected[start:at + 40]!r}\n"
-            f"    actual:   {actual[start:at + 40]!r}")
-
-
 def main():
     program, path = sys.argv[1], sys.argv[2]
+    name_of_program = os.path.splitext(os.path.basename(program))[0]
     passed = failed = 0
     for name, given, expected in read_cases(path):
+        modelled = model.run(name_of_program, given, programs.LINE_END)
         expected = programs.with_line_ends(expected)
         run = subprocess.run(programs.command(program), input=given, capture_output=True,
                              timeout=60)
         problems = []
         if run.stdout != expected:
-            problems.append(first_difference(expected, run.stdout))
+            problems.append("  the program differs from the table:\n" +
+                            programs.first_difference(expected, run.stdout))
+        if modelled != expected:
+            problems.append("  the model (model.py) differs from the table:\n" +
+                            programs.first_difference(expected, modelled))
         if run.returncode != 0:
             problems.append(f"    exit status {run.returncode}")
         if run.stderr:
