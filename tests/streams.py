@@ -4,7 +4,8 @@
     streams.py BINDIR
 
 - Driven step by step through a pipe or a terminal, every prompt is visible before the
-  program waits for its answer.
+  program waits for its answer. On a terminal every line is shown as it ends, and one
+  Ctrl-D ends the input for good: no later read asks the terminal again.
 - Through a pipe, a whole dialogue costs a handful of write calls, not one per line; a
   large output goes out in blocks sized for its destination.
 - Output that cannot be written ends the program with a message and status 1; a reader
@@ -135,6 +136,58 @@ def through_terminal(binary, steps):
     finally:
         process.kill()
         os.close(controller)
+
+
+def terminal_writes(binary, typed):
+    """The program's write calls to a terminal, with `typed` typed on it at once."""
+    controller, terminal = pty.openpty()
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "trace")
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        command = ["strace", "-e", "trace=write", "-o", log] + programs.command(binary)
+        process = subprocess.Popen(command, stdin=terminal, stdout=terminal, env=env,
+                                   close_fds=True)
+        os.close(terminal)
+        try:
+            os.write(controller, typed)
+            while wait_for(controller, b"", "never shown", 10.0) is not None:
+                pass
+            process.wait(timeout=10)
+        finally:
+            process.kill()
+            os.close(controller)
+        return [line for line in open(log) if line.startswith("write(1,")]
+
+
+def check_lines_shown_as_they_end(bindir):
+    """factorlist lists 1600 divisors of 2095133040: a write for each line on a terminal,
+    so that a long listing shows line by line, not in bursts."""
+    calls = len(terminal_writes(programs.path(bindir, "factorlist"), b"1\n2095133040\n"))
+    check(calls >= 1600, f"factorlist: {calls} write calls on a terminal for 1600 lines")
+
+
+def check_one_end_of_input(bindir):
+    """Ctrl-D at the first number of two passes: every later read fails at once, and the
+    rest of the dialogue is written without waiting for the terminal again."""
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen(programs.command(programs.path(bindir, "arithloop")),
+                               stdin=terminal, stdout=terminal, close_fds=True)
+    os.close(terminal)
+    try:
+        seen = wait_for(controller, b"", "calculator :")
+        os.write(controller, b"2\n")
+        seen = seen and wait_for(controller, seen, "first number....")
+        os.write(controller, termios.tcgetattr(controller)[6][termios.VEOF])
+        rest = "Please enter your second number....Please enter your operator..please wait.......00="
+        seen = seen and wait_for(controller, seen, rest + "Please enter your first number...."
+                                 + rest)
+        ended = seen is not None and process.wait(timeout=10) == 0
+    except subprocess.TimeoutExpired:
+        ended = False
+    finally:
+        process.kill()
+        os.close(controller)
+    check(ended, "arithloop: one Ctrl-D on a terminal ends the input for good")
 
 
 def whole_input(steps):
@@ -316,6 +369,18 @@ def main():
 
     check_callers_pipes(bindir)
     check_reset_connection(bindir)
+
+    # A Windows console has no Ctrl-D, and wine's drops the Ctrl-Z that stands for it.
+    if programs.WINE:
+        print("skip one end of input on a terminal: wine's console has none to type")
+    else:
+        check_one_end_of_input(bindir)
+    if programs.WINE:
+        print("skip lines shown as they end: write calls cannot be seen under wine")
+    elif shutil.which("strace"):
+        check_lines_shown_as_they_end(bindir)
+    else:
+        check(False, "no strace to count write calls on a terminal")
 
     if programs.WINE:
         print("skip block sizes: write calls cannot be seen under wine")
