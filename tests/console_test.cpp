@@ -158,9 +158,21 @@ TEST(Int32, OneToCountsWithoutOverflow) {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+#ifdef __wasi__
+// WASI has no tmpfile(): the test runs with a scratch folder of its own (wasi-run.mjs
+// --scratch), where a file is made and unlinked at once, as tmpfile() does.
+File temporary_file() {
+    static int made = 0;
+    std::string path = "/scratch/" + std::to_string(made++);
+    File file(std::fopen(path.c_str(), "w+b"), &std::fclose);
+    std::remove(path.c_str());
+    return file;
+}
+#else
 File temporary_file() {
     return File(std::tmpfile(), &std::fclose);
 }
+#endif
 
 int descriptor(const File& file) {
 #ifdef _WIN32

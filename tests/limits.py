@@ -178,8 +178,9 @@ def small_stack(bindir):
     for program, given in dialogues.items():
         binary = programs.path(bindir, program)
         free = subprocess.run(programs.command(binary), input=given, capture_output=True)
-        # qemu gives the program a stack of its own, of the size it is told.
-        limit = None if programs.QEMU else limited_stack(64 * 1024)
+        # qemu gives the program a stack of its own, of the size it is told; a WebAssembly
+        # module has its own, of the 64 KiB it was linked with, and traps beyond it.
+        limit = None if programs.QEMU or programs.WASI else limited_stack(64 * 1024)
         small = subprocess.run(programs.command(binary, stack=64 * 1024), input=given,
                                capture_output=True, preexec_fn=limit)
         check(small.returncode == 0 and small.stdout == free.stdout and free.stdout,

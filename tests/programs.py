@@ -2,7 +2,7 @@
 Windows build), and the line end its output uses. CTest passes these in the environment:
 
     TEST_EMULATOR    command that runs a program of the target system, if not this one
-    TEST_EXE_SUFFIX  ending of a program's file name (".exe" on Windows)
+    TEST_EXE_SUFFIX  ending of a program's file name (".exe" on Windows, ".wasm" for WASI)
     TEST_LINE_END    "crlf" when the programs end lines with \\r\\n
     TEST_SANITIZED   "1" when the programs are built with the sanitizers
 """
@@ -15,6 +15,8 @@ SUFFIX = os.environ.get("TEST_EXE_SUFFIX", "")
 LINE_END = b"\r\n" if os.environ.get("TEST_LINE_END") == "crlf" else b"\n"
 EMULATED = bool(EMULATOR)
 WINDOWS = SUFFIX == ".exe"
+# WebAssembly modules, run under Node.js: no signals, no pipe widening, a stack of their own.
+WASI = SUFFIX == ".wasm"
 # The sanitizers reserve terabytes of address space: no cap on it can hold them.
 SANITIZED = os.environ.get("TEST_SANITIZED") == "1"
 # qemu-user runs Linux programs of another processor; wine runs Windows programs.

@@ -223,6 +223,8 @@ def check_block_sizes(bindir):
     binary = programs.path(bindir, "lettertri")
     with open("/proc/sys/fs/pipe-max-size") as limit:
         pipe_block = max(64 << 10, min(int(limit.read()), 1 << 20) // 4)
+    if programs.WASI:  # WASI cannot widen a pipe
+        pipe_block = 64 << 10
     for destination, block in (("pipe", pipe_block), ("file", 1 << 20)):
         for typed_from, whole_blocks in (("pipe", slice(1, -1)), ("file", slice(0, -1))):
             sizes = write_sizes(binary, b"2000\n", destination, typed_from)
@@ -361,8 +363,9 @@ def main():
             run = subprocess.run(programs.command(binary), input=whole_input(steps), stdout=writer,
                                  stderr=subprocess.PIPE, preexec_fn=hook)
             os.close(writer)
-            # Windows has no SIGPIPE: there a reader that has gone is always status 1.
-            expected_status = 1 if ignored or programs.WINDOWS else -signal.SIGPIPE
+            # Windows and WASI have no SIGPIPE: there a reader that has gone is always status 1.
+            no_signal = programs.WINDOWS or programs.WASI
+            expected_status = 1 if ignored or no_signal else -signal.SIGPIPE
             check(run.returncode == expected_status and run.stderr == b"",
                   f"{program}: closed pipe ends quietly, SIGPIPE {'ignored' if ignored else 'default'}"
                   f" (got {run.returncode}, {run.stderr!r})")
