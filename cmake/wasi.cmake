@@ -24,6 +24,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=65536 -Wl,--stack-first -Wl,--strip-debug")
 
+# The installed GoogleTest is for this machine; the tests compile their own.
+set(GTEST_FROM_SOURCE ON CACHE BOOL "Compile GoogleTest from its sources instead of using the installed library")
+
 find_program(NODE_PROGRAM NAMES node nodejs)
 if(NODE_PROGRAM AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${NODE_PROGRAM};${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs
