@@ -96,7 +96,7 @@ const terminal = new Terminal({
   convertEol: true, // the programs end lines with "\n" alone
   cursorBlink: true,
   fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
-  fontSize: 15,
+  fontSize: window.innerWidth < 500 ? 12 : 15, // a phone shows the grading scale's rows whole
   scrollback: 10000,
   theme: { background: "#000000" },
 });
