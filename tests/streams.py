@@ -166,28 +166,40 @@ def check_lines_shown_as_they_end(bindir):
     check(calls >= 1600, f"factorlist: {calls} write calls on a terminal for 1600 lines")
 
 
+# program, what it shows before it waits, what is typed there (EOF: Ctrl-D), and what it
+# must then write without waiting again. The first Ctrl-D after "4" sends the line without
+# its end; the number then ends only with the end of the input, and nothing may ask the
+# terminal once more, whether for the rest of the number or for the next value.
+EOF = b"\x04"
+ONE_END_OF_INPUT = [
+    ("arithloop", "calculator :", b"2\n" + EOF,
+     "Please enter your first number....Please enter your second number....Please enter your"
+     " operator..please wait.......00=" * 2),
+    ("gradepoint", "theory course :", b"4" + EOF + EOF,
+     "fourth theory course grade pointYour total CGPA continiously counting,so please"
+     " wait..........\r\nCGPA :0  Up to 4.00\r\n\r\n"),
+]
+
+
 def check_one_end_of_input(bindir):
-    """Ctrl-D at the first number of two passes: every later read fails at once, and the
-    rest of the dialogue is written without waiting for the terminal again."""
-    controller, terminal = pty.openpty()
-    process = subprocess.Popen(programs.command(programs.path(bindir, "arithloop")),
-                               stdin=terminal, stdout=terminal, close_fds=True)
-    os.close(terminal)
-    try:
-        seen = wait_for(controller, b"", "calculator :")
-        os.write(controller, b"2\n")
-        seen = seen and wait_for(controller, seen, "first number....")
-        os.write(controller, termios.tcgetattr(controller)[6][termios.VEOF])
-        rest = "Please enter your second number....Please enter your operator..please wait.......00="
-        seen = seen and wait_for(controller, seen, rest + "Please enter your first number...."
-                                 + rest)
-        ended = seen is not None and process.wait(timeout=10) == 0
-    except subprocess.TimeoutExpired:
-        ended = False
-    finally:
-        process.kill()
-        os.close(controller)
-    check(ended, "arithloop: one Ctrl-D on a terminal ends the input for good")
+    """One Ctrl-D ends the input for good: every later read fails at once, and the rest of
+    the dialogue is written without waiting for the terminal again."""
+    for program, prompt, typed, rest in ONE_END_OF_INPUT:
+        controller, terminal = pty.openpty()
+        process = subprocess.Popen(programs.command(programs.path(bindir, program)),
+                                   stdin=terminal, stdout=terminal, close_fds=True)
+        os.close(terminal)
+        try:
+            seen = wait_for(controller, b"", prompt)
+            os.write(controller, typed.replace(EOF, termios.tcgetattr(controller)[6][termios.VEOF]))
+            ended = seen is not None and wait_for(controller, seen, rest) is not None
+            ended = ended and process.wait(timeout=10) == 0
+        except subprocess.TimeoutExpired:
+            ended = False
+        finally:
+            process.kill()
+            os.close(controller)
+        check(ended, f"{program}: one Ctrl-D on a terminal ends the input for good ({typed!r})")
 
 
 def whole_input(steps):
