@@ -484,6 +484,22 @@ TEST(Output, NumbersAcrossManyBlocks) {
     EXPECT_EQ(contents(file), expected);
 }
 
+TEST(Output, TextsAcrossBlocks) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    File file = temporary_file();
+    std::string expected;
+    {
+        console::Output out(descriptor(file), "test");
+        // Texts of 1 to 61 bytes, none a copy of the next, so that every block ends inside one.
+        for (std::size_t i = 0; expected.size() < 3'500'000; ++i) {
+            std::string_view text = std::string_view(alphabet).substr(i % 7, 1 + i % 61);
+            out.write(text);
+            expected += text;
+        }
+    }
+    EXPECT_EQ(contents(file), expected);
+}
+
 TEST(Output, RepeatedLettersBeyondTheBuffer) {
     File file = temporary_file();
     {

@@ -42,6 +42,8 @@ def integer(rng):
     32 bits, since a read that fails ends the dialogue's reading."""
     if rng.random() < 0.15:
         number = rng.choice(EDGES) + rng.randint(-2, 2)
+        if rng.random() < 0.3:  # the same digits and then more: far beyond 32 bits
+            number = number * 10 ** rng.randint(1, 3) + rng.randint(0, 9)
     else:
         digits = rng.randint(11, 20) if rng.random() < 0.1 else rng.randint(1, 10)
         top = min(10**digits - 1, 2**31) if digits < 11 else 10**digits - 1
@@ -96,7 +98,9 @@ def value(rng):
     if kind == 4:
         return rng.choice(WORDS)
     if kind == 5:
-        return "w" * rng.randint(1, 100000)
+        # Longer than an output block, and never the same after a shift of a few bytes.
+        unit = "".join(rng.choices("abcdefghijklmnopqrstuvwxyz", k=17))
+        return unit * rng.randint(1, 20000)
     if kind == 6:
         return bytes(rng.randrange(256) for _ in range(rng.randint(1, 20))).decode("latin-1")
     if kind == 7:
