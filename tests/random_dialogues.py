@@ -185,6 +185,9 @@ def run_in_pieces(command, given):
     typist.start()
     try:
         stdout, stderr = process.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise
     finally:
         typist.join()
     return process.returncode, stdout, stderr

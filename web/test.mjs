@@ -110,6 +110,10 @@ test("every program in the page, byte for byte as the native program", async () 
         await page.screenshot({ path: join(root, "web", "test-output", "page.png") });
       }
     }
+    // A finished dialogue runs again.
+    await page.click("#again");
+    await page.waitForFunction(() => window.suite.screen().trimEnd().endsWith("root finding"));
+    assert.equal(await page.evaluate(() => window.suite.state), "running");
     assert.deepEqual(errors, []);
 
     // A browser without JS Promise Integration is told so, at once.
