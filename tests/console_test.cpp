@@ -159,8 +159,8 @@ TEST(Int32, OneToCountsWithoutOverflow) {
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 #ifdef __wasi__
-// WASI has no tmpfile(): the test runs with a scratch folder of its own (wasi-run.mjs
-// --scratch), where a file is made and unlinked at once, as tmpfile() does.
+// WASI has no tmpfile(): the test is given a folder as /scratch (wasi-run.mjs --scratch),
+// where a file is made and unlinked at once, as tmpfile() does.
 File temporary_file() {
     static int made = 0;
     std::string path = "/scratch/" + std::to_string(made++);
