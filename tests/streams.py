@@ -138,13 +138,23 @@ def through_terminal(binary, steps):
         os.close(controller)
 
 
-def terminal_writes(binary, typed):
-    """The program's write calls to a terminal, with `typed` typed on it at once."""
-    controller, terminal = pty.openpty()
+def traced_writes(binary, run):
+    """The program's write calls to standard output, as strace lists them, while
+    `run(command, env)` runs the command that starts it under strace."""
     with tempfile.TemporaryDirectory() as scratch:
         log = os.path.join(scratch, "trace")
+        # LeakSanitizer cannot work under a tracer; the sanitizer build runs without it here.
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-        command = ["strace", "-e", "trace=write", "-o", log] + programs.command(binary)
+        # qemu makes one system call for each of the program's; wine does not.
+        run(["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log]
+            + programs.command(binary), env)
+        return [line for line in open(log) if line.startswith("write(1,")]
+
+
+def terminal_writes(binary, typed):
+    """The program's write calls to a terminal, with `typed` typed on it at once."""
+    def on_a_terminal(command, env):
+        controller, terminal = pty.openpty()
         process = subprocess.Popen(command, stdin=terminal, stdout=terminal, env=env,
                                    close_fds=True)
         os.close(terminal)
@@ -156,7 +166,7 @@ def terminal_writes(binary, typed):
         finally:
             process.kill()
             os.close(controller)
-        return [line for line in open(log) if line.startswith("write(1,")]
+    return traced_writes(binary, on_a_terminal)
 
 
 def check_lines_shown_as_they_end(bindir):
@@ -210,22 +220,18 @@ def write_sizes(binary, typed, destination, typed_from):
     """The sizes of the program's writes to standard output, which goes to `destination`
     ("pipe" or "file"), with `typed` coming from `typed_from` ("pipe" or "file")."""
     with tempfile.TemporaryDirectory() as scratch:
-        log = os.path.join(scratch, "trace")
-        # LeakSanitizer cannot work under a tracer; the sanitizer build runs without it here.
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
         typed_file = os.path.join(scratch, "in")
         with open(typed_file, "wb") as file:
             file.write(typed)
         with open(os.path.join(scratch, "out"), "wb") as out, open(typed_file, "rb") as given:
-            # qemu makes one system call for each of the program's; wine does not.
-            command = ["strace", "-e", "trace=write", "-e", "abbrev=all", "-o", log]
-            command += programs.command(binary)
             output = subprocess.PIPE if destination == "pipe" else out
             if typed_from == "pipe":
-                subprocess.run(command, input=typed, stdout=output, check=True, env=env)
+                run = lambda command, env: subprocess.run(command, input=typed, stdout=output,
+                                                          check=True, env=env)
             else:
-                subprocess.run(command, stdin=given, stdout=output, check=True, env=env)
-        calls = [line for line in open(log) if line.startswith("write(1,")]
+                run = lambda command, env: subprocess.run(command, stdin=given, stdout=output,
+                                                          check=True, env=env)
+            calls = traced_writes(binary, run)
         return [int(line.rsplit("=", 1)[1]) for line in calls]
 
 
