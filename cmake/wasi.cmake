@@ -1,9 +1,9 @@
-# Building for WebAssembly with the WASI system interface (preview 1), with clang and
-# Debian's wasm32 libraries (clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32,
-# libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32):
+# Building for WebAssembly with the WASI system interface (preview 1), with clang, Debian's
+# wasm32 libraries and binaryen (the packages of wasi-needs beside this file):
 #   cmake -S . -B build-wasi --toolchain cmake/wasi.cmake
-# The programs are build-wasi/NAME.wasm; the tests run them under Node.js with
-# cmake/wasi-run.mjs (see .ci/wasi).
+# The programs are build-wasi/NAME.wasm, made suspendable for the page
+# (suspendable.cmake); the tests run them under Node.js with cmake/wasi-run.mjs (see
+# .ci/wasi).
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})  # Platform/WASI.cmake
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
