@@ -22,5 +22,4 @@ __attribute__((export_name("unwind_area"))) void* unwind_area() {
 __attribute__((export_name("unwind_area_size"))) std::size_t unwind_area_size() {
     return kUnwindAreaSize;
 }
-
 }
