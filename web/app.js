@@ -1,9 +1,12 @@
-// Each program runs as the same WebAssembly module that the tests run under Node.js. Its
-// reads of standard input wait for the user's Enter with the program's stack suspended
-// (JavaScript Promise Integration); everything else is the WASI shim's.
+// The page: the program buttons, the terminal, the typing field of a touch screen and the
+// controls. Each program runs as the same WebAssembly module that the tests run under
+// Node.js (runner.js); the terminal's keys go through a line discipline (line.js) and the
+// program's output reaches the terminal at the pace it renders (output.js).
 import { Terminal } from "./vendor/xterm/xterm.mjs";
 import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
-import { ConsoleStdout, Fd, WASI, WASIProcExit, wasi } from "./vendor/browser_wasi_shim/index.js";
+import { LineDiscipline } from "./line.js";
+import { Record, TerminalOutput } from "./output.js";
+import { Run, Stopped } from "./runner.js";
 
 const PROGRAMS = [
   ["gradepoint", "Shows the QUARVEL grading scale and works out a weighted CGPA of four theory and two lab courses (type 4 and 2, then six grade points)."],
@@ -15,114 +18,71 @@ const PROGRAMS = [
   ["sqrtloop", "Writes the square root of each of a chosen number of integers."],
 ];
 
-const encoder = new TextEncoder();
-
-// Standard input as a terminal gives it: the line is edited here and reaches the program
-// when Enter is pressed; Ctrl-D ends the input (or sends a line without its line end).
-class Keyboard extends Fd {
-  constructor(echo) {
-    super();
-    this.echo = echo;
-    this.line = [];
-    this.ready = new Uint8Array(0);
-    this.ended = false;
-    this.wake = null;
-  }
-
-  fd_fdstat_get() {
-    const stat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
-    stat.fs_rights_base = BigInt(wasi.RIGHTS_FD_READ);
-    return { ret: wasi.ERRNO_SUCCESS, fdstat: stat };
-  }
-
-  fd_filestat_get() {
-    return { ret: wasi.ERRNO_SUCCESS, filestat: new wasi.Filestat(0n, wasi.FILETYPE_CHARACTER_DEVICE, 0n) };
-  }
-
-  // Up to `size` bytes of what was sent; none, once, for an end of input.
-  fd_read(size) {
-    const data = this.ready.slice(0, size);
-    this.ready = this.ready.slice(data.length);
-    if (data.length === 0) this.ended = false;
-    return { ret: wasi.ERRNO_SUCCESS, data };
-  }
-
-  // Resolves when a read has something to give.
-  wait() {
-    if (this.ready.length > 0 || this.ended) return Promise.resolve();
-    return new Promise((resolve, reject) => (this.wake = { resolve, reject }));
-  }
-
-  type(keys) {
-    if (keys.startsWith("\x1b")) return; // arrows and other keys with no use here
-    for (const key of keys) {
-      if (key === "\r" || key === "\n") {
-        this.echo("\r\n");
-        this.send(this.line.join("") + "\n");
-      } else if (key === "\x7f" || key === "\b") {
-        if (this.line.length > 0) {
-          this.line.pop();
-          this.echo("\b \b");
-        }
-      } else if (key === "\x04") {
-        if (this.line.length === 0) this.ended = true;
-        this.send(this.line.join(""));
-      } else if (key === "\x03") {
-        this.echo("^C");
-        this.wake?.reject(new Error("stopped"));
-        this.wake = null;
-      } else if (key >= " ") {
-        this.line.push(key);
-        this.echo(key);
-      }
-    }
-  }
-
-  send(text) {
-    this.line = [];
-    const bytes = encoder.encode(text);
-    const joined = new Uint8Array(this.ready.length + bytes.length);
-    joined.set(this.ready);
-    joined.set(bytes, this.ready.length);
-    this.ready = joined;
-    if (this.ready.length > 0 || this.ended) {
-      this.wake?.resolve();
-      this.wake = null;
-    }
-  }
-}
+const $ = (id) => document.getElementById(id);
 
 const terminal = new Terminal({
   convertEol: true, // the programs end lines with "\n" alone
   cursorBlink: true,
   fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
   fontSize: window.innerWidth < 500 ? 12 : 15, // a phone shows the grading scale's rows whole
-  scrollback: 10000,
+  scrollback: 5000,
   theme: { background: "#000000" },
 });
 const fit = new FitAddon();
 terminal.loadAddon(fit);
 
 const modules = new Map();
-let keyboard = null;
-let current = null;
+let current = null; // the program on screen: { name, line, run, record }
 
-// What the page shows its test: the bytes the program wrote, its state and the screen.
+// What the page shows its test: the state, the screen, and what the program wrote.
 window.suite = {
-  output: [],
-  state: "idle",
+  state: "loading",
+  // The lines on the screen and above it, those that a narrow terminal wrapped made whole.
   screen() {
     const buffer = terminal.buffer.active;
-    const lines = [];
-    for (let y = 0; y < buffer.length; ++y) lines.push(buffer.getLine(y).translateToString(true));
-    return lines.join("\n");
+    let text = "";
+    for (let y = 0; y < buffer.length; ++y) {
+      const line = buffer.getLine(y);
+      if (y > 0 && !line.isWrapped) text += "\n";
+      text += line.translateToString(!buffer.getLine(y + 1)?.isWrapped);
+    }
+    return text;
+  },
+  output: () => current?.record.bytes() ?? new Uint8Array(0),
+  digest: () => current?.record.digest() ?? { count: 0, crc32: 0 },
+  // The terminal's row that holds the cursor, or null when the terminal shows older rows.
+  cursorRow() {
+    const buffer = terminal.buffer.active;
+    if (buffer.viewportY !== buffer.baseY) return null;
+    return document.querySelectorAll("#terminal .xterm-rows > div")[buffer.cursorY] ?? null;
+  },
+  // Resolves once the terminal has rendered everything written to it.
+  rendered: () => new Promise((resolve) => terminal.write("", resolve)),
+  // The floor of bench/run: `url`'s bytes written into the terminal line by line, as a
+  // program writes them, and at its pace; resolves when they are rendered.
+  async replay(url) {
+    current?.run?.stop();
+    current = null;
+    terminal.write("\x1bc");
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    const output = new TerminalOutput(terminal, new Record());
+    const started = performance.now();
+    for (let at = 0; at < bytes.length;) {
+      const end = bytes.indexOf(10, at) + 1 || bytes.length;
+      output.write(bytes.slice(at, end));
+      at = end;
+      await output.behind();
+    }
+    await window.suite.rendered();
+    return performance.now() - started;
   },
 };
 
 function show(state, text) {
   window.suite.state = state;
-  document.getElementById("state").textContent = text;
-  document.getElementById("again").hidden = state === "running";
+  $("state").textContent = text;
+  $("again").hidden = state === "running";
+  $("end").disabled = $("stop").disabled = state !== "running";
 }
 
 async function load(name) {
@@ -134,72 +94,87 @@ async function load(name) {
   return modules.get(name);
 }
 
+function verdict(name, status) {
+  if (status instanceof Stopped) return `${name} was stopped.`;
+  if (typeof status === "number") return `${name} has finished (exit status ${status}).`;
+  console.error(status);
+  return `${name} failed: ${status.message}`;
+}
+
 async function run(name) {
-  const thisRun = {};
+  current?.run?.stop();
+  const thisRun = { name, record: new Record() };
   current = thisRun;
-  terminal.reset();
-  terminal.focus();
-  window.suite.output = [];
+  terminal.write("\x1bc"); // a reset, after whatever the last program left to render
   show("running", "Running");
-  const typing = new Keyboard((text) => terminal.write(text));
-  keyboard = typing;
-  const output = new ConsoleStdout((bytes) => {
-    window.suite.output.push(...bytes);
-    terminal.write(bytes);
-  });
-  const errors = new ConsoleStdout((bytes) => terminal.write(bytes));
-  const shim = new WASI([name], [], [typing, output, errors]);
-  const readSome = shim.wasiImport.fd_read;
-  const imports = {
-    wasi_snapshot_preview1: {
-      ...shim.wasiImport,
-      fd_read: new WebAssembly.Suspending(async (fd, ...rest) => {
-        if (fd === 0) await typing.wait();
-        return readSome(fd, ...rest);
-      }),
-    },
-  };
+  thisRun.line = new LineDiscipline((text) => terminal.write(text), () => thisRun.run?.stop());
   let status;
   try {
-    const instance = await WebAssembly.instantiate(await load(name), imports);
-    shim.inst = instance;
-    await WebAssembly.promising(instance.exports._start)();
-    status = 0;
+    const module = await load(name);
+    if (current !== thisRun) return;
+    thisRun.run = new Run(module, name, thisRun.line, new TerminalOutput(terminal, thisRun.record));
+    status = await thisRun.run.start();
   } catch (error) {
-    if (error instanceof WASIProcExit) status = error.code;
-    else if (error.message === "stopped") status = "stopped";
-    else {
-      console.error(error);
-      status = `failed: ${error.message}`;
-    }
+    status = error;
   }
-  if (current !== thisRun) return; // another program was started meanwhile
-  keyboard = null;
-  show("finished",
-       status === "stopped" ? `${name} was stopped.`
-       : typeof status === "number" ? `${name} has finished (exit status ${status}).`
-       : `${name} ${status}`);
+  if (current === thisRun) show("finished", verdict(name, status));
 }
 
 function choose(name, description) {
   for (const button of document.querySelectorAll("nav button"))
     button.setAttribute("aria-pressed", String(button.dataset.program === name));
-  document.getElementById("name").textContent = name;
-  document.getElementById("what").textContent = description;
-  document.getElementById("again").onclick = () => run(name);
-  keyboard?.wake?.reject(new Error("stopped"));
+  $("what").textContent = description;
+  $("again").onclick = () => run(name);
+  if (!document.body.classList.contains("touch")) terminal.focus();
   run(name);
 }
 
+// On a touch screen the user types into a plain field: a touch keyboard types into the
+// terminal poorly, and has no Ctrl key (the buttons stand for Ctrl-D and Ctrl-C).
+function useTouch() {
+  if (document.body.classList.contains("touch")) return;
+  document.body.classList.add("touch");
+  terminal.textarea?.setAttribute("inputmode", "none");
+}
+
+function setUpTyping() {
+  const field = $("line");
+  $("typing").onsubmit = (event) => {
+    event.preventDefault();
+    current?.line.type(`${field.value}\r`);
+    field.value = "";
+  };
+  $("end").onclick = () => {
+    current?.line.type(`${field.value}\x04`);
+    field.value = "";
+  };
+  $("stop").onclick = () => current?.line.type("\x03");
+  // The buttons leave the typing where it was, in the terminal or in the field.
+  for (const button of document.querySelectorAll(".keep-focus"))
+    button.addEventListener("mousedown", (event) => event.preventDefault());
+  if (matchMedia("(any-pointer: coarse)").matches) useTouch();
+  document.addEventListener("pointerdown", (event) => {
+    if (event.pointerType === "touch") useTouch();
+  }, { capture: true });
+  terminal.textarea.addEventListener("focus", () => {
+    if (document.body.classList.contains("touch")) field.focus();
+  });
+}
+
+// The page is as high as what the window shows, which a touch keyboard makes smaller.
+function fitToWindow() {
+  const height = window.visualViewport?.height ?? window.innerHeight;
+  document.documentElement.style.setProperty("--page-height", `${height}px`);
+}
+
 function start() {
-  const supported = typeof WebAssembly === "object" &&
-    typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
-  if (!supported) {
-    document.getElementById("unsupported").hidden = false;
+  if (typeof WebAssembly !== "object") {
+    $("unsupported").hidden = false;
     window.suite.state = "unsupported";
     return;
   }
-  const nav = document.getElementById("programs");
+  fitToWindow();
+  (window.visualViewport ?? window).addEventListener("resize", fitToWindow);
   for (const [name, description] of PROGRAMS) {
     const button = document.createElement("button");
     button.type = "button";
@@ -207,13 +182,14 @@ function start() {
     button.dataset.program = name;
     button.title = description;
     button.onclick = () => choose(name, description);
-    nav.append(button);
+    $("programs").append(button);
   }
-  document.getElementById("console").hidden = false;
-  terminal.open(document.getElementById("terminal"));
-  terminal.onData((keys) => keyboard?.type(keys));
+  $("console").hidden = false;
+  terminal.open($("terminal"));
+  terminal.onData((keys) => current?.line.type(keys));
+  setUpTyping();
   fit.fit();
-  new ResizeObserver(() => fit.fit()).observe(document.getElementById("terminal"));
+  new ResizeObserver(() => fit.fit()).observe($("terminal"));
   const asked = PROGRAMS.find(([name]) => `#${name}` === location.hash) ?? PROGRAMS[0];
   choose(...asked);
 }

@@ -1,0 +1,241 @@
+// The three browser engines, each from Debian's packages, behind one small interface for the
+// page's test and benchmark: Chromium and Firefox through puppeteer-core (the DevTools
+// protocol and WebDriver BiDi), WebKit through its WebDriver and selenium-webdriver, in
+// WebKitGTK's MiniBrowser under Xvfb.
+//
+//   const browser = await launch("firefox");
+//   const page = await browser.open(url, { width: 390, height: 844, touch: true });
+//   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
+//
+// Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C.
+import { spawn } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import puppeteer from "puppeteer-core";
+import { Builder, By, Key } from "selenium-webdriver";
+import { Pointer } from "selenium-webdriver/lib/input.js";
+
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+// What each engine needs, and the Debian package that brings it.
+export const ENGINES = {
+  chromium: [["/usr/bin/chromium", "chromium"]],
+  firefox: [["/usr/bin/firefox-esr", "firefox-esr"]],
+  webkit: [["/usr/bin/WebKitWebDriver", "webkit2gtk-driver"], [MINIBROWSER, "webkit2gtk-driver"],
+           ["/usr/bin/Xvfb", "xvfb"]],
+};
+
+// The packages missing for `engine`, as a sentence, or null.
+export function missing(engine) {
+  const packages = [...new Set(ENGINES[engine].filter(([path]) => !existsSync(path)).map(([, p]) => p))];
+  return packages.length === 0 ? null
+    : `${engine} is not installed: apt-get install ${packages.join(" ")}`;
+}
+
+// Without the network Chromium would try, and fail, to reach its services at every start.
+const CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
+const PUPPETEER_KEYS = { "\n": ["Enter"], "\b": ["Backspace"], "\x04": ["Control", "KeyD"],
+                         "\x03": ["Control", "KeyC"] };
+const WEBDRIVER_KEYS = { "\n": [Key.ENTER], "\b": [Key.BACK_SPACE], "\x04": [Key.CONTROL, "d"],
+                         "\x03": [Key.CONTROL, "c"] };
+
+function script(fn, arg) {
+  return `return (${fn})(${JSON.stringify(arg ?? null)});`;
+}
+
+export async function launch(engine) {
+  const lacking = missing(engine);
+  if (lacking) throw new Error(lacking);
+  if (engine === "webkit") return launchWebKit();
+  const browser = await puppeteer.launch(engine === "chromium"
+    ? { executablePath: "/usr/bin/chromium", args: CHROMIUM_FLAGS, headless: true }
+    : { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true });
+  return {
+    version: await browser.version(),
+    async open(url, { width, height, touch = false }) {
+      const page = await browser.newPage();
+      await page.setViewport({ width, height, hasTouch: touch && engine === "chromium", isMobile: touch && engine === "chromium" });
+      await page.goto(url);
+      return new PuppeteerPage(page);
+    },
+    close: () => browser.close(),
+  };
+}
+
+class Page {
+  // Polls `fn(arg)` in the page until it is true; fails with `message` after `ms`.
+  async waitFor(fn, arg, ms, message) {
+    const until = Date.now() + ms;
+    for (;;) {
+      if (await this.evaluate(fn, arg)) return;
+      if (Date.now() > until) throw new Error(message);
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+  }
+}
+
+class PuppeteerPage extends Page {
+  constructor(page) {
+    super();
+    this.page = page;
+    this.errors = [];
+    page.on("pageerror", (error) => this.errors.push(error.message));
+  }
+
+  evaluate(fn, arg) {
+    return this.page.evaluate(script(fn, arg).replace(/^return /, ""));
+  }
+
+  async type(keys) {
+    for (const key of keys) {
+      const chord = PUPPETEER_KEYS[key];
+      if (!chord) await this.page.keyboard.type(key);
+      else if (chord.length === 1) await this.page.keyboard.press(chord[0]);
+      else {
+        await this.page.keyboard.down(chord[0]);
+        await this.page.keyboard.press(chord[1]);
+        await this.page.keyboard.up(chord[0]);
+      }
+    }
+  }
+
+  click(selector) {
+    return this.page.click(selector);
+  }
+
+  async tap(selector) {
+    const box = await (await this.page.$(selector)).boundingBox();
+    await this.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
+  screenshot(path) {
+    return this.page.screenshot({ path });
+  }
+
+  close() {
+    return this.page.close();
+  }
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// MiniBrowser needs a display: a private Xvfb, started here and ended with the browser.
+async function launchWebKit() {
+  const display = `:${90 + (process.pid % 400)}`;
+  const xvfb = spawn("/usr/bin/Xvfb", [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                     { stdio: "ignore" });
+  const port = await freePort();
+  const env = { ...process.env, DISPLAY: display };
+  const driverProcess = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env });
+  const stop = () => {
+    driverProcess.kill();
+    xvfb.kill();
+  };
+  try {
+    // Without a display the session would hang with no error: give it a time limit.
+    const driver = await Promise.race([
+      retry(() => new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+      }).build()),
+      new Promise((_, reject) => setTimeout(() => reject(new Error("WebKit did not start in 30 s")), 30000)),
+    ]);
+    const version = `WebKitGTK ${(await driver.getCapabilities()).get("browserVersion")}`;
+    return {
+      version,
+      async open(url, size) {
+        return WebKitPage.open(driver, url, size);
+      },
+      async close() {
+        await driver.quit().catch(() => {});
+        stop();
+      },
+    };
+  } catch (error) {
+    stop();
+    throw error;
+  }
+}
+
+async function retry(make) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      return await make();
+    } catch (error) {
+      if (attempt === 40) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}
+
+// MiniBrowser's window is never narrower than its toolbar (447 px): a narrower page is shown
+// in a frame of that size, which is the page's whole window as far as it can tell.
+const FRAME = (url, width, height) => `data:text/html,${encodeURIComponent(`<body style="margin:0">
+  <iframe src="${url}" style="border:0;width:${width}px;height:${height}px"></iframe>`)}`;
+
+class WebKitPage extends Page {
+  static async open(driver, url, { width, height }) {
+    const page = new WebKitPage(driver);
+    await driver.get("about:blank");
+    const chrome = await driver.executeScript("return [outerWidth - innerWidth, outerHeight - innerHeight]");
+    const framed = width < 500;
+    await driver.manage().window().setRect({ x: 0, y: 0, width: Math.max(width, 500) + chrome[0],
+                                             height: height + chrome[1] });
+    await driver.switchTo().defaultContent();
+    if (framed) {
+      await driver.get(FRAME(url, width, height));
+      await driver.switchTo().frame(0);
+    } else {
+      await driver.get(url);
+    }
+    return page;
+  }
+
+  constructor(driver) {
+    super();
+    this.driver = driver;
+    this.errors = [];
+  }
+
+  evaluate(fn, arg) {
+    return this.driver.executeScript(script(fn, arg));
+  }
+
+  async type(keys) {
+    const actions = this.driver.actions();
+    for (const key of keys) {
+      const chord = WEBDRIVER_KEYS[key];
+      if (!chord) actions.sendKeys(key);
+      else if (chord.length === 1) actions.sendKeys(chord[0]);
+      else actions.keyDown(chord[0]).sendKeys(chord[1]).keyUp(chord[0]);
+    }
+    await actions.perform();
+  }
+
+  async click(selector) {
+    await (await this.driver.findElement(By.css(selector))).click();
+  }
+
+  // WebKitGTK's WebDriver turns a touch into mouse events: the page sees a pointer.
+  async tap(selector) {
+    const element = await this.driver.findElement(By.css(selector));
+    const finger = new Pointer("finger", Pointer.Type.TOUCH);
+    await this.driver.actions().insert(finger, finger.move({ origin: element }), finger.press(),
+                                       finger.release()).perform();
+  }
+
+  async screenshot(path) {
+    writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+  }
+
+  async close() {}
+}
