@@ -58,6 +58,15 @@ window.suite = {
   },
   // Resolves once the terminal has rendered everything written to it.
   rendered: () => new Promise((resolve) => terminal.write("", resolve)),
+  // For bench/run: types `keys` and gives the milliseconds until the program has ended and
+  // the terminal has rendered all it wrote.
+  async time(keys) {
+    const started = performance.now();
+    current.line.type(keys);
+    await current.done;
+    await window.suite.rendered();
+    return performance.now() - started;
+  },
   // The floor of bench/run: `url`'s bytes written into the terminal line by line, as a
   // program writes them, and at its pace; resolves when they are rendered.
   async replay(url) {
@@ -104,6 +113,8 @@ function verdict(name, status) {
 async function run(name) {
   current?.run?.stop();
   const thisRun = { name, record: new Record() };
+  let ended;
+  thisRun.done = new Promise((resolve) => (ended = resolve));
   current = thisRun;
   terminal.write("\x1bc"); // a reset, after whatever the last program left to render
   show("running", "Running");
@@ -118,6 +129,7 @@ async function run(name) {
     status = error;
   }
   if (current === thisRun) show("finished", verdict(name, status));
+  ended();
 }
 
 function choose(name, description) {

@@ -10,13 +10,13 @@
 // web/test-output/.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { dirname, extname, join } from "node:path";
+import { mkdirSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { crc32 } from "node:zlib";
 import { launch } from "./engines.mjs";
+import { serve } from "./serve.mjs";
 
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
 const site = join(root, "web", "site");
@@ -66,24 +66,6 @@ function typedBytes(keys) {
     } else line += key;
   }
   return sent;
-}
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript",
-                ".css": "text/css", ".wasm": "application/wasm" };
-
-function serve() {
-  const server = createServer((request, response) => {
-    const asked = new URL(request.url, "http://localhost").pathname;
-    const path = join(site, asked === "/" ? "index.html" : asked.slice(1));
-    try {
-      const body = readFileSync(path);
-      response.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 // What is out of the window of all that must be in it; run in the page.
@@ -201,13 +183,10 @@ function build() {
 }
 
 const engines = (process.env.ENGINES ?? "chromium,firefox,webkit").split(",");
-let address;
-let server;
 
 test("the page in every engine", async (t) => {
   build();
-  server = await serve();
-  address = `http://127.0.0.1:${server.address().port}/`;
+  const { server, address } = await serve(site);
   try {
     for (const engine of engines) {
       await t.test(engine, async (t) => {
