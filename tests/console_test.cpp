@@ -311,6 +311,16 @@ TEST(ReadNumber, TakesTheLongestDecimalNumber) {
         {"3.40282356e38", FLT_MAX, "<fail>"},
         {"16777217", 16777216.0f, "<fail>"},
         {"16777217."s + std::string(300, '0') + "1", 16777218.0f, "<fail>"},
+        // Exact ties written with more digits than are kept: zeros to the end round to
+        // even, and so does the tie between the two smallest subnormals but one.
+        {"16777217."s + std::string(300, '0'), 16777216.0f, "<fail>"},
+        {"3503246160812042677309323958224790328200654854691289429392670709724477706714651503716595470905303955078125"s +
+             std::string(300, '0') + "e-450",
+         2 * FLT_TRUE_MIN, "<fail>"},
+        {"3503246160812042677309323958224790328200654854691289429392670709724477706714651503716595470905303955078125"s +
+             std::string(200, '0') + "1e-351",
+         3 * FLT_TRUE_MIN, "<fail>"},
+        {"340282356779733661637539395458142568447."s + std::string(300, '9'), FLT_MAX, "<fail>"},
         {"0."s + std::string(300, '0') + "1e301", 1.0f, "<fail>"},
         {"1"s + std::string(400, '0') + "e-400", 1.0f, "<fail>"},
         // More digits than any exponent bound: the exponent still cancels them exactly.
@@ -369,6 +379,8 @@ TEST(ReadNumber, FailureSetsZeroOrTheLargestFloat) {
         {"3.4028236e38", FLT_MAX},
         {"1"s + std::string(1000, '9'), FLT_MAX},
         {"1e99999999999999999999", FLT_MAX},
+        // Halfway between the largest float and 2^128, to even: beyond the range.
+        {"340282356779733661637539395458142568448."s + std::string(300, '0'), FLT_MAX},
     };
     for (const Case& c : cases) {
         Typed typed(c.typed + " 8");
@@ -449,6 +461,39 @@ TEST(ReadInteger, EveryLengthAtTheEndOfABuffer) {
             typed.in().read(value);
             ASSERT_EQ(value, std::stol(digits)) << digits << " over by " << overhang;
             ASSERT_EQ(typed.rest(), "next") << digits << " over by " << overhang;
+        }
+    }
+}
+
+TEST(ReadNumber, CutAtTheEndOfABufferAnywhere) {
+    // The first buffer the input is read in ends at every place of each number: before and
+    // after its sign, between digits, at the point, before and after the e and after the
+    // exponent's sign; and the number ends the input, or more follows it.
+    constexpr std::size_t kFirstRead = std::size_t{1} << 16;
+    struct Case {
+        std::string typed;
+        float value;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"-1.5e+3", -1500.0f, true}, {"+.25E-2", 0.0025f, true}, {"12e2", 1200.0f, true},
+        {"6.", 6.0f, true},          {"-0.5", -0.5f, true},      {"1e+", 0.0f, false},
+        {"-.e1", 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t cut = 0; cut <= c.typed.size(); ++cut) {
+            for (const std::string after : {"", " next"}) {
+                std::string text(kFirstRead - cut, ' ');
+                Typed typed(text + c.typed + after);
+                float value = 7.5f;
+                typed.in().read(value);
+                std::string where = c.typed + " cut after " + std::to_string(cut) + after;
+                ASSERT_EQ(value, c.value) << where;
+                ASSERT_EQ(typed.in().failed(), !c.complete) << where;
+                if (c.complete) {
+                    ASSERT_EQ(typed.rest(), after.empty() ? "<fail>" : "next") << where;
+                }
+            }
         }
     }
 }

@@ -5,7 +5,12 @@ divisors -1, 0 and 1, roots and averages in every decade and at the edges of a p
 ten, garbage, truncated input, huge digit strings, long words, \\r\\n, NUL bytes and no
 input at all. Each run must also end with status 0 and write nothing on standard error
 (so no sanitizer report). A share of the inputs goes through the pipe in pieces of 1 byte
-to 70 KiB, so that values straddle the program's reads and the end of its buffer.
+to 70 KiB, or cut inside numbers (at a sign, between digits, at the point, around the
+exponent's e and after its sign), so that values straddle the program's reads and the end
+of its buffer; another share comes from a regular file in which such a place falls at the
+end of the program's first read, and some inputs end right after their last value.
+Grades include exact ties between two floats, written with up to 400 digits, and near
+ties.
 
     random_dialogues.py BINDIR [CASES_PER_PROGRAM] [SEED]
 
@@ -16,8 +21,10 @@ import concurrent.futures
 import math
 import os
 import random
+import re
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -74,7 +81,83 @@ def typed_number(rng, number):
 
 
 def grade(rng):
+    if rng.random() < 0.2:
+        return tie(rng)
     return typed_number(rng, near_power_of_ten(rng, -5, 10) * rng.choice([1, 1, 1, -1]))
+
+
+def float_midpoint(rng):
+    """The exact midpoint of two adjacent floats, as digits and a power of ten: from the
+    subnormals (most often, where one unit shows in six digits) to the one above the
+    largest float, which rounds beyond the range."""
+    kind = rng.random()
+    if kind < 0.5:
+        step = -149  # the subnormals and the smallest normals share the step 2^-149
+        units = int(math.exp(rng.uniform(0, math.log(2**24 - 1))))
+    elif kind < 0.6:
+        step, units = 104, 2**24 - 1  # halfway from the largest float to 2^128
+    else:
+        step = rng.randint(-149, 104)
+        units = rng.choice([2**23, 2**24 - 1, rng.randint(2**23, 2**24 - 1)])
+    twice = 2 * units + 1  # the midpoint is twice * 2^(step - 1)
+    if step >= 1:
+        digits, power = twice * 2 ** (step - 1), 0
+    else:
+        digits, power = twice * 5 ** (1 - step), step - 1
+    text = str(digits).rstrip("0")
+    return text, power + len(str(digits)) - len(text)
+
+
+def tie(rng):
+    """A decimal exactly halfway between two floats, or just off it: its digits with a
+    tail of zeros (to even), with one nonzero digit somewhere in a long tail (away from
+    the tie), or rounded to 1 to 400 significant digits and moved a unit of the last
+    written place up or down. Written in any notation, with up to 400 digits."""
+    digits, power = float_midpoint(rng)
+    length = rng.randint(len(digits), 400)
+    form = rng.randrange(3)
+    if form == 0:
+        digits, power = digits + "0" * (length - len(digits)), power - (length - len(digits))
+    elif form == 1:
+        tail = ["0"] * (length - len(digits) + 1)
+        tail[rng.randrange(len(tail))] = rng.choice("123456789")
+        digits, power = digits + "".join(tail), power - len(tail)
+    else:
+        kept = rng.randint(1, 400)
+        if kept < len(digits):  # rounded half up to `kept` digits
+            cut = len(digits) - kept
+            rounded = (int(digits) + 5 * 10 ** (cut - 1)) // 10**cut
+            digits, power = str(rounded), power + cut
+        else:
+            digits, power = digits + "0" * (kept - len(digits)), power - (kept - len(digits))
+        written = len(digits)
+        digits = str(max(int(digits) + rng.choice([-1, 1]), 0)).zfill(written)
+    return rng.choice(["", "", "-", "+"]) + notation(rng, digits, power)
+
+
+def ties(rng):
+    """A dialogue of gradepoint whose average is the sum of its grades (0 theory courses, 1
+    lab course): a tie and zeros, so that one unit of a tiny float shows in the result."""
+    grades = ["0"] * 6
+    grades[rng.randrange(6)] = tie(rng)
+    return " ".join(["0", "1"] + grades).encode() + rng.choice([b"", b"\n"])
+
+
+def notation(rng, digits, power):
+    """The number digits * 10^power as a user may write it."""
+    digits = digits.lstrip("0") or "0"
+    shift = rng.randint(-3, len(digits) + 3) if rng.random() < 0.6 else len(digits) - 1
+    exponent = power + shift  # digits with the point after `len(digits) - shift` of them
+    point = len(digits) - shift
+    if rng.random() < 0.3 and -60 < exponent < 60:
+        point, exponent = point + exponent, 0
+    if point <= 0:
+        text = "0." + "0" * -point + digits
+    elif point >= len(digits):
+        text = digits + "0" * (point - len(digits)) + rng.choice(["", "."])
+    else:
+        text = digits[:point] + "." + digits[point:]
+    return text + (f"{rng.choice('eE')}{exponent:+d}" if exponent or rng.random() < 0.2 else "")
 
 
 def root_operand(rng):
@@ -136,6 +219,8 @@ def count(rng, program):
 
 def dialogue(rng, program):
     values = [count(rng, program)] if program in LOOPS else []
+    if program == "gradepoint" and rng.random() < 0.3:
+        return ties(rng)
     if program == "gradepoint" and rng.random() < 0.5:
         values = [rng.choice(["4", "4.0", "4e0"]), "2"]
     for _ in range(rng.randint(0, VALUES_PER_PASS[program] * 7)):
@@ -145,20 +230,68 @@ def dialogue(rng, program):
             values += arithloop_pass(rng)
         else:
             values.append(VALUES.get(program, value)(rng))
-    text = "".join(v + rng.choice(SEPARATORS) for v in values).encode("latin-1")
+    text = "".join(v + rng.choice(SEPARATORS) for v in values)
+    if values and rng.random() < 0.15:  # the input ends right after its last value
+        text = text.rstrip(" \t\r\n\v\f")
+    text = text.encode("latin-1")
     if rng.random() < 0.3:
         text = text[: rng.randint(0, len(text))]
     return text
 
 
+NUMBER = re.compile(rb"[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]*)?")
+
+
+def number_places(text):
+    """Where a read may be cut inside a typed number, by kind: {kind: [offsets]}, an offset
+    being where the second part starts."""
+    places = {}
+    for found in NUMBER.finditer(text):
+        start, end = found.span()
+        for at in range(start + 1, end + 1):
+            before, after = text[at - 1:at], text[at:at + 1]
+            kind = ("after the sign" if at == start + 1 and before in b"+-" else
+                    "before e" if after in b"eE" and after else
+                    "after e" if before in b"eE" else
+                    "after the exponent's sign" if before in b"+-" else
+                    "before the point" if after == b"." else
+                    "after the point" if before == b"." else
+                    "between digits" if after.isdigit() else "at the end")
+            places.setdefault(kind, []).append(at)
+        if text[start:start + 1] in (b"+", b"-"):
+            places.setdefault("before the sign", []).append(start)
+    return places
+
+
+def number_place(rng, text):
+    """A place inside a number of `text`, of a kind picked first; None where there is none."""
+    places = number_places(text)
+    return rng.choice(places[rng.choice(sorted(places))]) if places else None
+
+
 def pieces(rng, text):
-    """`text` cut into pieces of 1 byte to 70 KiB, most of them small."""
+    """`text` cut into pieces of 1 byte to 70 KiB, most of them small; or, half the time,
+    cut at places inside its numbers."""
+    if rng.random() < 0.5:
+        cuts = sorted({number_place(rng, text) or 0 for _ in range(rng.randint(1, 8))} | {0, len(text)})
+        return [text[a:b] for a, b in zip(cuts, cuts[1:]) if b > a]
     cut = []
     while text:
         size = int(math.exp(rng.uniform(0, math.log(70 * 1024))))
         cut.append(text[:size])
         text = text[size:]
     return cut
+
+
+def aligned_file(rng, text):
+    """`text` in a regular file, after as many spaces as put a place inside one of its
+    numbers at the file's 65,536th byte, where the program's first read of it ends."""
+    place = number_place(rng, text[:65536])
+    padded = b" " * (65536 - (place if place is not None else rng.randint(0, min(len(text), 65536)))) + text
+    given = tempfile.TemporaryFile()
+    given.write(padded)
+    given.seek(0)
+    return given, padded
 
 
 def run_in_pieces(command, given):
@@ -197,9 +330,17 @@ def run_case(bindir, seed, program, index):
     rng = random.Random(f"{seed}:{program}:{index}")
     given = dialogue(rng, program)
     command = programs.command(programs.path(bindir, program))
-    if rng.random() < 0.25:
+    way = rng.random()
+    if way < 0.25:
         returncode, stdout, stderr = run_in_pieces(command, pieces(rng, given))
         how = "in pieces"
+    elif way < 0.35:
+        file, given = aligned_file(rng, given)
+        with file:
+            run = subprocess.run(command, stdin=file, capture_output=True, timeout=120,
+                                 env=ENVIRONMENT)
+        returncode, stdout, stderr = run.returncode, run.stdout, run.stderr
+        how = "from a file, 65,536 bytes into a number"
     else:
         run = subprocess.run(command, input=given, capture_output=True, timeout=120,
                              env=ENVIRONMENT)
