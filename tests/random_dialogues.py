@@ -248,7 +248,8 @@ def number_places(text):
     places = {}
     for found in NUMBER.finditer(text):
         start, end = found.span()
-        for at in range(start + 1, end + 1):
+        # In a long run of digits every place is alike: the first and the last few will do.
+        for at in sorted(set(range(start + 1, min(end, start + 24) + 1)) | set(range(max(start + 1, end - 8), end + 1))):
             before, after = text[at - 1:at], text[at:at + 1]
             kind = ("after the sign" if at == start + 1 and before in b"+-" else
                     "before e" if after in b"eE" and after else
@@ -263,9 +264,8 @@ def number_places(text):
     return places
 
 
-def number_place(rng, text):
-    """A place inside a number of `text`, of a kind picked first; None where there is none."""
-    places = number_places(text)
+def number_place(rng, places):
+    """One of `places` (number_places), of a kind picked first; None where there is none."""
     return rng.choice(places[rng.choice(sorted(places))]) if places else None
 
 
@@ -273,7 +273,8 @@ def pieces(rng, text):
     """`text` cut into pieces of 1 byte to 70 KiB, most of them small; or, half the time,
     cut at places inside its numbers."""
     if rng.random() < 0.5:
-        cuts = sorted({number_place(rng, text) or 0 for _ in range(rng.randint(1, 8))} | {0, len(text)})
+        places = number_places(text)
+        cuts = sorted({number_place(rng, places) or 0 for _ in range(rng.randint(1, 8))} | {0, len(text)})
         return [text[a:b] for a, b in zip(cuts, cuts[1:]) if b > a]
     cut = []
     while text:
@@ -286,7 +287,7 @@ def pieces(rng, text):
 def aligned_file(rng, text):
     """`text` in a regular file, after as many spaces as put a place inside one of its
     numbers at the file's 65,536th byte, where the program's first read of it ends."""
-    place = number_place(rng, text[:65536])
+    place = number_place(rng, number_places(text[:65536]))
     padded = b" " * (65536 - (place if place is not None else rng.randint(0, min(len(text), 65536)))) + text
     given = tempfile.TemporaryFile()
     given.write(padded)
