@@ -68,6 +68,15 @@ function typedBytes(keys) {
   return sent;
 }
 
+// Whether the screen ends with `prompt`, and the terminal's rows in the window, down to
+// the one with the cursor, show it; run in the page.
+function shows(prompt) {
+  const bare = (text) => text.replace(/[\s\u00a0]+/g, "");
+  const rows = [...document.querySelectorAll("#terminal .xterm-rows > div")];
+  const shown = rows.slice(0, rows.indexOf(window.suite.cursorRow()) + 1).map((row) => row.textContent);
+  return window.suite.screen().trimEnd().endsWith(prompt) && bare(shown.join("")).endsWith(bare(prompt));
+}
+
 // What is out of the window of all that must be in it; run in the page.
 function outOfView(touch) {
   const inside = (element) => {
@@ -113,8 +122,7 @@ async function dialogue(page, [program, size, how, ...steps], engine) {
       const [first, second] = [await count(page), await pause(200).then(() => count(page))];
       assert.ok(second > first, `the page does not answer while it writes (${first}, then ${second})`);
     } else {
-      await page.waitFor((text) => window.suite.screen().trimEnd().endsWith(text), prompt, 10000,
-                         `${JSON.stringify(prompt)} is not on the screen`);
+      await page.waitFor(shows, prompt, 10000, `${JSON.stringify(prompt)} is not on the screen`);
       assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [],
                        `out of the window at ${JSON.stringify(prompt)}`);
     }
