@@ -59,7 +59,7 @@ export class Run {
     this.output = output;
     const screen = new ConsoleStdout((bytes) => output.write(bytes));
     this.shim = new WASI([name], [], [new Keyboard(line), screen, screen]);
-    this.waiting = null; // what the unwound program waits for, and how to stop it
+    this.waiting = null; // while the program is unwound: how to stop its wait
     this.stopped = false;
   }
 
