@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/nearest_float.hpp"
 #include "console/os.hpp"
 #include "console/scan.hpp"
 
@@ -141,15 +142,10 @@ struct Input::Decimal {
     }
 
     // Rounded to the nearest float; an infinity when it is beyond the largest.
-    float nearest_float() const {
-        if (digits.empty()) return negative ? -0.0f : 0.0f;
-        std::string text = negative ? "-0." : "0.";
-        text += digits;
-        if (dropped_nonzero) text += '1';
-        text += 'e';
-        text += std::to_string(std::clamp(scale, -kScaleBound, kScaleBound));
-        // strtof rounds correctly; the program never leaves the C locale.
-        return std::strtof(text.c_str(), nullptr);
+    float nearest() const {
+        float magnitude =
+            nearest_float(digits, dropped_nonzero, std::clamp(scale, -kScaleBound, kScaleBound));
+        return negative ? -magnitude : magnitude;
     }
 };
 
@@ -196,7 +192,7 @@ void Input::read(float& value) {
         fail();
         return;
     }
-    float nearest = number.nearest_float();
+    float nearest = number.nearest();
     if (std::isinf(nearest)) {
         value = number.negative ? -FLT_MAX : FLT_MAX;
         fail();
