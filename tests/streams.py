@@ -389,7 +389,12 @@ def main():
                   f" (got {run.returncode}, {run.stderr!r})")
 
     check_callers_pipes(bindir)
-    check_reset_connection(bindir)
+    # Wine fails a write to a reset socket at times with no error code at all, only EINVAL,
+    # which no program can tell from a real fault; Windows says the connection is gone.
+    if programs.WINE:
+        print("skip a reset TCP connection: wine's write gives no error code for it")
+    else:
+        check_reset_connection(bindir)
 
     # A Windows console has no Ctrl-D, and wine's drops the Ctrl-Z that stands for it.
     if programs.WINE:
