@@ -116,7 +116,9 @@ def huge_values(bindir):
 
     status, peak, length, end = huge_run(programs.path(bindir, "gradepoint"), b"4 2 3.", b"7",
                                          b" 1 1 1 1 1")
-    check(status == 0 and peak > 0 and peak - own < 16 * 1024
+    # An emulator's own peak moves from run to run (Node.js by its collector): more room.
+    room = 32 * 1024 if programs.EMULATED else 16 * 1024
+    check(status == 0 and peak > 0 and peak - own < room
           and end.endswith(b"QUARVEL UNIVERSITY."),
           f"gradepoint: 300 MB of digits in little memory (status {status}, peak {peak} KiB)")
     if programs.EMULATED:
