@@ -126,7 +126,7 @@ async function dialogue(page, [program, size, how, ...steps], engine) {
       assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [],
                        `out of the window at ${JSON.stringify(prompt)}`);
     }
-    if (step === 0 && (size === PHONE || program === "gradepoint"))
+    if (step === 4 && (size === PHONE || program === "gradepoint")) // mid-dialogue
       await page.screenshot(join(shots, `${engine}-${program}-${size.width}.png`));
     await press(page, how, keys);
     typed += keys;
