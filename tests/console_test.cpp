@@ -498,6 +498,25 @@ TEST(ReadNumber, CutAtTheEndOfABufferAnywhere) {
     }
 }
 
+TEST(ReadNumber, EndsTheInputAfterALastReadBegunInsideTheNumberBefore) {
+    // The last read of a file begins at every place inside "-1.5e+3", and the input ends
+    // right after the "7" that follows: nothing of that read's first bytes may still count
+    // once the input has ended.
+    constexpr std::size_t kFirstRead = std::size_t{1} << 16;
+    const std::string before = "-1.5e+3";
+    for (std::size_t cut = 1; cut < before.size(); ++cut) {
+        Typed typed(std::string(kFirstRead - cut, ' ') + before + " 7");
+        float first = 0.5f;
+        float last = 0.5f;
+        typed.in().read(first);
+        typed.in().read(last);
+        ASSERT_EQ(first, -1500.0f) << "cut after " << cut;
+        ASSERT_EQ(last, 7.0f) << "cut after " << cut;
+        ASSERT_FALSE(typed.in().failed()) << "cut after " << cut;
+        ASSERT_EQ(typed.rest(), "<fail>") << "cut after " << cut;
+    }
+}
+
 // --- writes -----------------------------------------------------------------------------
 
 TEST(Output, BuffersUntilFlushedWhenNotATerminal) {

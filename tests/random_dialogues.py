@@ -284,6 +284,25 @@ def pieces(rng, text):
     return cut
 
 
+def last_read_inside_a_number(rng):
+    """A gradepoint input that ends right after its last grade, in pieces the last of which
+    begins inside the grade before it, at a place of a kind picked first: after its sign,
+    between digits, at its point, at its e or E, after its exponent's sign. A reader that
+    looked at the last read's stale first byte once the input has ended would go wrong."""
+    before = (rng.choice("+-") + str(rng.randint(0, 999)) + "." + str(rng.randint(0, 999)) +
+              rng.choice("eE") + rng.choice("+-") + str(rng.randint(0, 9)))
+    values = [rng.choice(["4", "4.0", "4e0", "1"]), rng.choice(["2", "0"])]
+    values += [typed_number(rng, near_power_of_ten(rng, -5, 10)) for _ in range(4)] + [before]
+    head = "".join(v + rng.choice(SEPARATORS) for v in values[:-1])
+    last = grade(rng).rstrip()
+    text = (head + before + rng.choice(SEPARATORS) + last).encode("latin-1")
+    inside = {kind: at for kind, at in number_places(before.encode()).items()
+              if kind not in ("before the sign", "at the end")}
+    place = len(head) + number_place(rng, inside)
+    cuts = sorted({rng.randint(0, place) for _ in range(rng.randint(0, 3))} | {0, place, len(text)})
+    return text, [text[a:b] for a, b in zip(cuts, cuts[1:]) if b > a]
+
+
 def aligned_file(rng, text):
     """`text` in a regular file, after as many spaces as put a place inside one of its
     numbers at the file's 65,536th byte, where the program's first read of it ends."""
@@ -332,8 +351,12 @@ def run_case(bindir, seed, program, index):
     given = dialogue(rng, program)
     command = programs.command(programs.path(bindir, program))
     way = rng.random()
-    if way < 0.25:
-        returncode, stdout, stderr = run_in_pieces(command, pieces(rng, given))
+    if way < 0.25 or (program == "gradepoint" and way < 0.45):
+        if way >= 0.25:
+            given, cut = last_read_inside_a_number(rng)
+        else:
+            cut = pieces(rng, given)
+        returncode, stdout, stderr = run_in_pieces(command, cut)
         how = "in pieces"
     elif way < 0.35:
         file, given = aligned_file(rng, given)

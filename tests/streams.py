@@ -6,6 +6,8 @@
 - Driven step by step through a pipe or a terminal, every prompt is visible before the
   program waits for its answer. On a terminal every line is shown as it ends, and one
   Ctrl-D ends the input for good: no later read asks the terminal again.
+- Through a pipe, a number that ends the input is read as itself when the last read began
+  inside the number before it.
 - Through a pipe, a whole dialogue costs a handful of write calls, not one per line; a
   large output goes out in blocks sized for its destination.
 - Output that cannot be written ends the program with a message and status 1; a reader
@@ -27,6 +29,7 @@ import tempfile
 import termios
 import time
 
+import model
 import programs
 
 # program: the answers typed, each after the text the program shows before waiting for it.
@@ -212,6 +215,25 @@ def check_one_end_of_input(bindir):
         check(ended, f"{program}: one Ctrl-D on a terminal ends the input for good ({typed!r})")
 
 
+def check_last_read_begun_inside_a_number(bindir):
+    """Through a pipe, the last read begins inside a number ("1" then "e5 7"), and the input
+    ends right after the number that follows: once the input has ended, nothing of that
+    read's first bytes may count again (a stale "e" would make 7 into 7e5)."""
+    typed = b"1 0 0 0 0 0 1", b"e5 7"
+    process = subprocess.Popen(programs.command(programs.path(bindir, "gradepoint")),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    os.write(process.stdin.fileno(), typed[0])
+    # The prompt shows once the program has taken all of the first piece and waits for more.
+    seen = wait_for(process.stdout.fileno(), b"", "third theory course grade point :")
+    os.write(process.stdin.fileno(), typed[1])
+    process.stdin.close()
+    output = (seen or b"") + process.stdout.read()
+    expected = model.run("gradepoint", b"".join(typed), programs.LINE_END)
+    check(seen is not None and process.wait(timeout=10) == 0 and output == expected,
+          "gradepoint: a number ending the input after a read begun inside the one before "
+          f"({programs.first_difference(expected, output) if output != expected else 'CGPA :100007'})")
+
+
 def whole_input(steps):
     return "".join(answer + "\n" for _, answer in steps if answer is not None).encode()
 
@@ -389,6 +411,7 @@ def main():
                   f" (got {run.returncode}, {run.stderr!r})")
 
     check_callers_pipes(bindir)
+    check_last_read_begun_inside_a_number(bindir)
     # Wine fails a write to a reset socket at times with no error code at all, only EINVAL,
     # which no program can tell from a real fault; Windows says the connection is gone.
     if programs.WINE:
