@@ -7,6 +7,7 @@ import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
 import { LineDiscipline } from "./line.js";
 import { Record, TerminalOutput } from "./output.js";
 import { Run, Stopped } from "./runner.js";
+import { Screen } from "./screen.js";
 
 const PROGRAMS = [
   ["gradepoint", "Shows the QUARVEL grading scale and works out a weighted CGPA of four theory and two lab courses (type 4 and 2, then six grade points)."],
@@ -30,6 +31,7 @@ const terminal = new Terminal({
 });
 const fit = new FitAddon();
 terminal.loadAddon(fit);
+const screen = new Screen(terminal, fit);
 
 const modules = new Map();
 let current = null; // the program on screen: { name, line, run, record }
@@ -48,6 +50,11 @@ window.suite = {
     }
     return text;
   },
+  // Whether lines have left the top of the terminal's scrollback, the first of them maybe
+  // in part.
+  scrolledOff: () => terminal.buffer.active.length >= terminal.rows + terminal.options.scrollback,
+  // Whether the terminal has the columns and rows that its box has room for.
+  fitted: () => screen.fitted(),
   output: () => current?.record.bytes() ?? new Uint8Array(0),
   digest: () => current?.record.digest() ?? { count: 0, crc32: 0 },
   // The terminal's row that holds the cursor, or null when the terminal shows older rows.
@@ -55,6 +62,23 @@ window.suite = {
     const buffer = terminal.buffer.active;
     if (buffer.viewportY !== buffer.baseY) return null;
     return document.querySelectorAll("#terminal .xterm-rows > div")[buffer.cursorY] ?? null;
+  },
+  // Resolves to whether, within `ms`, the terminal shows a line that ends with `text`, looked
+  // for each time it has drawn more.
+  watch(text, ms) {
+    return new Promise((resolve) => {
+      const buffer = terminal.buffer.active;
+      const look = terminal.onWriteParsed(() => {
+        for (let y = Math.max(0, buffer.length - 3000); y < buffer.length; ++y)
+          if (buffer.getLine(y).translateToString(true).endsWith(text)) done(true);
+      });
+      const timer = setTimeout(() => done(false), ms);
+      const done = (seen) => {
+        look.dispose();
+        clearTimeout(timer);
+        resolve(seen);
+      };
+    });
   },
   // Resolves once the terminal has rendered everything written to it.
   rendered: () => new Promise((resolve) => terminal.write("", resolve)),
@@ -72,9 +96,9 @@ window.suite = {
   async replay(url) {
     current?.run?.stop();
     current = null;
-    terminal.write("\x1bc");
+    screen.clear();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
-    const output = new TerminalOutput(terminal, new Record());
+    const output = new TerminalOutput(screen, new Record());
     const started = performance.now();
     for (let at = 0; at < bytes.length;) {
       const end = bytes.indexOf(10, at) + 1 || bytes.length;
@@ -116,14 +140,14 @@ async function run(name) {
   let ended;
   thisRun.done = new Promise((resolve) => (ended = resolve));
   current = thisRun;
-  terminal.write("\x1bc"); // a reset, after whatever the last program left to render
+  screen.clear(); // after whatever the last program left to render
   show("running", "Running");
-  thisRun.line = new LineDiscipline((text) => terminal.write(text), () => thisRun.run?.stop());
+  thisRun.line = new LineDiscipline((text) => screen.write(text), () => thisRun.run?.stop());
   let status;
   try {
     const module = await load(name);
     if (current !== thisRun) return;
-    thisRun.run = new Run(module, name, thisRun.line, new TerminalOutput(terminal, thisRun.record));
+    thisRun.run = new Run(module, name, thisRun.line, new TerminalOutput(screen, thisRun.record));
     status = await thisRun.run.start();
   } catch (error) {
     status = error;
@@ -132,12 +156,20 @@ async function run(name) {
   ended();
 }
 
-function choose(name, description) {
+// Where the user types: the terminal, or on a touch screen the typing field.
+const typing = () => (document.body.classList.contains("touch") ? $("line") : terminal);
+
+// `byUser`: a button was clicked, and the keys go to the new run from then on (the Run
+// again button hides itself, and would take the focus with it).
+function choose(name, description, byUser) {
   for (const button of document.querySelectorAll("nav button"))
     button.setAttribute("aria-pressed", String(button.dataset.program === name));
   $("what").textContent = description;
-  $("again").onclick = () => run(name);
-  if (!document.body.classList.contains("touch")) terminal.focus();
+  $("again").onclick = () => {
+    typing().focus();
+    run(name);
+  };
+  if (byUser || !document.body.classList.contains("touch")) typing().focus();
   run(name);
 }
 
@@ -193,7 +225,7 @@ function start() {
     button.textContent = name;
     button.dataset.program = name;
     button.title = description;
-    button.onclick = () => choose(name, description);
+    button.onclick = () => choose(name, description, true);
     $("programs").append(button);
   }
   $("console").hidden = false;
@@ -201,7 +233,7 @@ function start() {
   terminal.onData((keys) => current?.line.type(keys));
   setUpTyping();
   fit.fit();
-  new ResizeObserver(() => fit.fit()).observe($("terminal"));
+  new ResizeObserver(() => screen.fit()).observe($("terminal"));
   const asked = PROGRAMS.find(([name]) => `#${name}` === location.hash) ?? PROGRAMS[0];
   choose(...asked);
 }

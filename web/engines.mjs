@@ -7,7 +7,10 @@
 //   const page = await browser.open(url, { width: 390, height: 844, touch: true });
 //   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
 //
-// Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C.
+// Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
+// Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
+// focus; resize(size) gives the page another window; heapUsed() the bytes of its JS heap
+// after a garbage collection, where the engine tells (Chromium), else null.
 import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -37,9 +40,13 @@ const CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no
   "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 const PUPPETEER_KEYS = { "\n": ["Enter"], "\b": ["Backspace"], "\x04": ["Control", "KeyD"],
-                         "\x03": ["Control", "KeyC"] };
+                         "\x03": ["Control", "KeyC"], "\t": ["Tab"], "⇤": ["Shift", "Tab"],
+                         "←": ["ArrowLeft"], "→": ["ArrowRight"], "↑": ["ArrowUp"], "↓": ["ArrowDown"],
+                         "⇱": ["Home"], "⇲": ["End"] };
 const WEBDRIVER_KEYS = { "\n": [Key.ENTER], "\b": [Key.BACK_SPACE], "\x04": [Key.CONTROL, "d"],
-                         "\x03": [Key.CONTROL, "c"] };
+                         "\x03": [Key.CONTROL, "c"], "\t": [Key.TAB], "⇤": [Key.SHIFT, Key.TAB],
+                         "←": [Key.ARROW_LEFT], "→": [Key.ARROW_RIGHT], "↑": [Key.ARROW_UP],
+                         "↓": [Key.ARROW_DOWN], "⇱": [Key.HOME], "⇲": [Key.END] };
 
 function script(fn, arg) {
   return `return (${fn})(${JSON.stringify(arg ?? null)});`;
@@ -56,9 +63,10 @@ export async function launch(engine) {
     version: await browser.version(),
     async open(url, { width, height, touch = false }) {
       const page = await browser.newPage();
-      await page.setViewport({ width, height, hasTouch: touch && engine === "chromium", isMobile: touch && engine === "chromium" });
+      const mobile = touch && engine === "chromium";
+      await page.setViewport({ width, height, hasTouch: mobile, isMobile: mobile });
       await page.goto(url);
-      return new PuppeteerPage(page);
+      return new PuppeteerPage(page, engine, mobile);
     },
     close: () => browser.close(),
   };
@@ -74,18 +82,45 @@ class Page {
       await new Promise((resolve) => setTimeout(resolve, 25));
     }
   }
+
+  // A paste as the browser gives it to the page: an event that carries the text.
+  paste(text) {
+    return this.evaluate((pasted) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", pasted);
+      const event = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+      document.activeElement.dispatchEvent(event);
+    }, text);
+  }
 }
 
 class PuppeteerPage extends Page {
-  constructor(page) {
+  constructor(page, engine, mobile) {
     super();
     this.page = page;
+    this.engine = engine;
+    this.mobile = mobile;
     this.errors = [];
     page.on("pageerror", (error) => this.errors.push(error.message));
   }
 
   evaluate(fn, arg) {
     return this.page.evaluate(script(fn, arg).replace(/^return /, ""));
+  }
+
+  resize({ width, height }) {
+    return this.page.setViewport({ width, height, hasTouch: this.mobile, isMobile: this.mobile });
+  }
+
+  async heapUsed() {
+    if (this.engine !== "chromium") return null;
+    const session = await this.page.createCDPSession();
+    try {
+      await session.send("HeapProfiler.collectGarbage");
+      return (await session.send("Runtime.getHeapUsage")).usedSize;
+    } finally {
+      await session.detach();
+    }
   }
 
   async type(keys) {
@@ -177,27 +212,34 @@ async function retry(make) {
   }
 }
 
-// MiniBrowser's window is never narrower than its toolbar (447 px): a narrower page is shown
-// in a frame of that size, which is the page's whole window as far as it can tell.
-const FRAME = (url, width, height) => `data:text/html,${encodeURIComponent(`<body style="margin:0">
-  <iframe src="${url}" style="border:0;width:${width}px;height:${height}px"></iframe>`)}`;
+// MiniBrowser's window is never narrower than its toolbar (447 px): the page is shown in a
+// frame of the size asked for, which is the page's whole window as far as it can tell, so
+// that it can take any size, and another while it runs.
+const FRAME = (url) => `data:text/html,${encodeURIComponent(`<body style="margin:0">
+  <iframe src="${url}" style="border:0;display:block"></iframe>`)}`;
 
 class WebKitPage extends Page {
-  static async open(driver, url, { width, height }) {
+  static async open(driver, url, size) {
     const page = new WebKitPage(driver);
-    await driver.get("about:blank");
+    await driver.switchTo().defaultContent();
+    await driver.get(FRAME(url));
+    await page.resize(size);
+    return page;
+  }
+
+  async resize({ width, height }) {
+    const driver = this.driver;
+    await driver.switchTo().defaultContent();
     const chrome = await driver.executeScript("return [outerWidth - innerWidth, outerHeight - innerHeight]");
-    const framed = width < 500;
     await driver.manage().window().setRect({ x: 0, y: 0, width: Math.max(width, 500) + chrome[0],
                                              height: height + chrome[1] });
-    await driver.switchTo().defaultContent();
-    if (framed) {
-      await driver.get(FRAME(url, width, height));
-      await driver.switchTo().frame(0);
-    } else {
-      await driver.get(url);
-    }
-    return page;
+    await driver.executeScript(`const frame = document.querySelector("iframe");
+      frame.style.width = "${width}px"; frame.style.height = "${height}px";`);
+    await driver.switchTo().frame(0);
+  }
+
+  heapUsed() {
+    return null;
   }
 
   constructor(driver) {

@@ -2,8 +2,8 @@
 //
 // The terminal takes writes at once and renders them later, in slices of its own; a
 // program that wrote faster than that would fill the page's memory until the terminal threw
-// data away. So the terminal's write callbacks count what is still to be rendered, and past
-// a high mark the program waits until the terminal is down to a low one.
+// data away. So past a high mark of what is still to be rendered (screen.js) the program
+// waits until the terminal is down to a low one.
 const HIGH = 256 * 1024;
 const LOW = 32 * 1024;
 
@@ -52,30 +52,19 @@ export class Record {
 }
 
 export class TerminalOutput {
-  constructor(terminal, record) {
-    this.terminal = terminal;
+  constructor(screen, record) {
+    this.screen = screen;
     this.record = record;
-    this.unrendered = 0;
-    this.caughtUp = null;
   }
 
   // The record takes the bytes once the terminal has them on screen: a write that it threw
   // away would be missing there.
   write(bytes) {
-    this.unrendered += bytes.length;
-    this.terminal.write(bytes, () => {
-      this.record.add(bytes);
-      this.unrendered -= bytes.length;
-      if (this.caughtUp && this.unrendered <= LOW) {
-        this.caughtUp();
-        this.caughtUp = null;
-      }
-    });
+    this.screen.write(bytes, () => this.record.add(bytes));
   }
 
   // A promise to wait on while the terminal is behind, or null.
   behind() {
-    if (this.unrendered <= HIGH) return null;
-    return new Promise((resolve) => (this.caughtUp = resolve));
+    return this.screen.behind(HIGH, LOW);
   }
 }

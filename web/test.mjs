@@ -1,8 +1,15 @@
 // The page in the three browser engines (engines.mjs): it builds the site and the native
-// programs, serves the site on 127.0.0.1, and types every dialogue of the table below into
-// it in Chromium, Firefox and WebKit, each answer once its prompt is on the screen. The
-// bytes each program wrote in the page are compared with the native program's for the same
-// input; at every prompt, the line being typed and the controls must be in the window.
+// programs, serves the site on 127.0.0.1, and plays every line of the table below in
+// Chromium, Firefox and WebKit, each answer typed once its prompt is on the screen. For
+// every line:
+// - the bytes the program wrote in the page equal the native program's for the same input;
+// - the page's screen, at one prompt in the middle and at the end, shows the lines that a
+//   real terminal shows for the same keys (real_terminal.py: the native program on a
+//   pseudo-terminal in canonical mode, with echo);
+// - at every prompt, the line being typed and the controls are in the window, the status and
+//   the buttons are the running program's, and after each button the keys go where they
+//   went before;
+// - in Chromium, the JS heap grows by less than 64 MB from the start to the end.
 //
 //   node --test web/test.mjs                  (ENGINES=firefox,webkit for some of them)
 //
@@ -26,46 +33,190 @@ const shots = join(root, "web", "test-output");
 const LAPTOP = { width: 1280, height: 800 };
 const WIDE = { width: 1366, height: 768 };
 const PHONE = { width: 390, height: 844 };
+const TURNED = { width: 844, height: 390 };
+const KEYBOARD_OPEN = { width: 390, height: 460 }; // a phone with its touch keyboard up
+const TABLET = { width: 820, height: 1180 };
 
 // Stands for a prompt: two looks a moment apart see the program's output grow.
 const WRITING = Symbol("writing");
 
+// What a step does besides typing: a paste, a program button, Run again, another window.
+const paste = (text) => `⟦${text}⟧`;
+const choose = (program) => `⟪${program}⟫`;
+const AGAIN = "⟪again⟫";
+const resize = ({ width, height }) => `⟪${width}x${height}⟫`;
+
 // A dialogue a line: the program, the window, how it is typed, then each text the screen
 // must end with and the keys typed then: "\n" Enter, "\b" Backspace, "\x04" Ctrl-D (the end
-// of the input on an empty line, the line without its line end otherwise), "\x03" Ctrl-C.
-// How: "keys" at the terminal; "pointer" at the terminal, with Ctrl-D and Ctrl-C the End
-// input and Stop buttons clicked with the mouse; "touch" into the typing field, with the
+// of the input on an empty line, the line without its line end otherwise), "\x03" Ctrl-C,
+// "←→↑↓" the arrows, "⇱" Home, "⇲" End, "⏎" the typing field's Enter button; and the steps
+// above. How: "keys" at the terminal; "pointer" at the terminal, with Ctrl-D and Ctrl-C the
+// End input and Stop buttons clicked with the mouse; "touch" into the typing field, with the
 // buttons tapped.
 const DIALOGUES = [
   ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4\n", "lab course grade point :", "3.75\n", "theory course grade point :", "3.5\n", "lab course grade point :", "3.25\n", "theory course grade point :", "3\n", "fourth theory course grade point", "2.75\n"],
   ["arithloop", WIDE, "keys", "calculator :", "2\n", "first number....", "7\n", "second number....", "3\n", "operator..", "+\n", "first number....", "-7 2 %\n"],
   ["durasplit", LAPTOP, "keys", "number of the day...", "4000\b\b0\n"],
   ["factorlist", LAPTOP, "keys", "divisor number", "2\n", "limit...", "12\n", "by...Please enter your limit...", "\x04"],
-  ["signtest", WIDE, "keys", "confused number...", "-5\n"],
+  ["signtest", WIDE, "keys", "confused number...", "\b\b-5\n"], // Backspace on an empty line
   ["lettertri", LAPTOP, "keys", "targeted number....", "7\b6\n"],
   ["sqrtloop", LAPTOP, "keys", "root finding", "3\n", "number...", "2\n", "byPlease enter your number...", "-4\x04\x04"],
+  ["durasplit", LAPTOP, "keys", "number of the day...", "40\x04\b00\n"], // Ctrl-D, then more
+  ["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "12←←⇱→⇲↑↓3\n", "second number....", "4\n", "operator..", "*\n"],
+  ["arithloop", LAPTOP, "keys", "calculator :", paste("2\n7\n3\n+\n"), "first number....", "8\n", "second number....", "-2\n", "operator..", "/\n"],
   ["gradepoint", PHONE, "touch", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "3.9\b5\n", "lab course grade point :", "4 3.5 2.25\n", "theory course grade point :", "1e1\n", "fourth theory course grade point", "3\n"],
-  ["arithloop", PHONE, "touch", "calculator :", "2\n", "first number....", "-2147483648\n", "second number....", "-1\n", "operator..", "/\n", "first number....", "5\x04\x04"],
+  ["arithloop", PHONE, "touch", "calculator :", "2⏎", "first number....", "-2147483648⏎", "second number....", "-1\n", "operator..", "/⏎", "first number....", "5\x04\x04"],
+  ["signtest", TABLET, "touch", "confused number...", "0⏎"],
+  ["sqrtloop", PHONE, "touch", "root finding", "3⏎", "number...", resize(TURNED) + "9⏎", "byPlease enter your number...", resize(KEYBOARD_OPEN) + "2⏎", "byPlease enter your number...", resize(PHONE) + "1\x04\x04"],
+  ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", resize(PHONE) + "2\n", "theory course grade point :", "4\n", "lab course grade point :", resize(LAPTOP) + "3\n", "theory course grade point :", "2 1 0 4\n"],
   ["sqrtloop", LAPTOP, "pointer", "root finding", "3\n", "number...", "16\n", "byPlease enter your number...", "2\x04\x04"],
-  ["factorlist", LAPTOP, "pointer", "divisor number", "5\n", "limit...", "36\n", "by...Please enter your limit...", "\x03"],
-  ["lettertri", LAPTOP, "keys", "targeted number....", "12000\n", WRITING, ""],
+  ["factorlist", LAPTOP, "pointer", "divisor number", "5\n", "limit...", "36\n", "by...Please enter your limit...", "\x03" + AGAIN, "divisor number", "1\n", "limit...", "28\n"],
+  ["durasplit", LAPTOP, "keys", "number of the day...", choose("gradepoint") + choose("signtest"), "confused number...", "7\n"],
+  ["lettertri", LAPTOP, "keys", "targeted number....", "20000\n", WRITING, "8\n"],
   ["lettertri", LAPTOP, "pointer", "targeted number....", "60000\n", WRITING, "\x03"],
+  ["lettertri", LAPTOP, "keys", "targeted number....", "60000\n", WRITING, choose("signtest"), "confused number...", "-9\n"],
 ];
 
-// The bytes a terminal sends the program for these keys.
-function typedBytes(keys) {
+// The keys of a step one by one, each a key or one of the steps above.
+function tokens(keys) {
+  return [...keys.matchAll(/⟦([^⟧]*)⟧|⟪([^⟫]*)⟫|./gsu)].map(([raw, pasted, action]) => {
+    if (pasted !== undefined) return { raw, paste: pasted };
+    if (action === undefined) return { raw, key: raw };
+    const size = action.match(/^(\d+)x(\d+)$/);
+    if (size) return { raw, resize: { width: Number(size[1]), height: Number(size[2]) } };
+    return action === "again" ? { raw, again: true } : { raw, choose: action };
+  });
+}
+
+const restarts = (token) => token.choose !== undefined || token.again;
+
+// The runs of a dialogue, one for each start of a program: the program, and its steps.
+function runsOf([program, , , ...steps]) {
+  const runs = [{ program, steps: [] }];
+  for (let step = 0; step < steps.length; step += 2) {
+    const found = tokens(steps[step + 1]);
+    const first = found.findIndex(restarts);
+    const run = runs.at(-1);
+    run.steps.push([steps[step], found.slice(0, first < 0 ? found.length : first).map((t) => t.raw).join("")]);
+    if (first >= 0) runs.push({ program: found.findLast(restarts).choose ?? run.program, steps: [] });
+  }
+  return runs;
+}
+
+// Where the page differs on purpose from a real terminal, whose keys would reach the
+// program: arrows, Home and End do nothing (a terminal in canonical mode echoes them as
+// ^[[D and the like and sends them on), and Tab leaves the terminal. So the real terminal
+// is not given them.
+const LEFT_OUT = new Set(["←", "→", "↑", "↓", "⇱", "⇲", "\t", "⇤"]);
+const TERMINAL_KEYS = { "\n": "\r", "⏎": "\r", "\b": "\x7f" };
+
+// What a terminal's keyboard sends for `keys`.
+function terminalKeys(keys) {
   let sent = "";
+  for (const token of tokens(keys)) {
+    if (token.paste !== undefined) sent += token.paste.replaceAll("\n", "\r");
+    else if (token.key !== undefined && !LEFT_OUT.has(token.key)) sent += TERMINAL_KEYS[token.key] ?? token.key;
+  }
+  return sent;
+}
+
+// What the program reads when a terminal in canonical mode is sent `sent`.
+function programInput(sent) {
+  let input = "";
   let line = "";
-  for (const key of keys) {
-    if (key === "\b") line = line.slice(0, -1);
+  for (const key of sent) {
+    if (key === "\x7f") line = line.slice(0, -1);
     else if (key === "\x03") break;
     else if (key === "\x04" && line === "") break; // the end of the input
-    else if (key === "\n" || key === "\x04") {
-      sent += line + (key === "\n" ? "\n" : ""); // Ctrl-D sends a line without its end
+    else if (key === "\r" || key === "\x04") {
+      input += line + (key === "\r" ? "\n" : ""); // Ctrl-D sends a line without its end
       line = "";
     } else line += key;
   }
-  return sent;
+  return input;
+}
+
+// The lines a terminal shows for `text`: "\r" goes to the start of the line, "\n" down a
+// line, "\b" back one place, and the rest is written over what is there. No line ends in
+// spaces, and the empty lines at the end are left out.
+function render(text) {
+  const lines = [];
+  let column = 0;
+  for (const segment of text.split("\n")) {
+    const row = [];
+    for (const c of segment) {
+      if (c === "\r") column = 0;
+      else if (c === "\b") column = Math.max(0, column - 1);
+      else {
+        while (row.length < column) row.push(" ");
+        row[column++] = c;
+      }
+    }
+    lines.push(row.join("").trimEnd());
+  }
+  while (lines.at(-1) === "") lines.pop();
+  return lines;
+}
+
+// The page's screen, as lines, and whether lines have left the top of the terminal.
+function screen() {
+  const lines = window.suite.screen().split("\n").map((line) => line.trimEnd());
+  while (lines.at(-1) === "") lines.pop();
+  return { lines, cut: window.suite.scrolledOff() };
+}
+
+// Whether `shown` and `wanted` ({lines, cut}, cut when lines have gone from the top, the
+// first maybe in part) agree on the lines both hold.
+function agree(shown, wanted) {
+  const a = shown.cut ? shown.lines.slice(1) : shown.lines;
+  const b = wanted.cut ? wanted.lines.slice(1) : wanted.lines;
+  if (!shown.cut && !wanted.cut) return a.length === b.length && a.every((line, i) => line === b[i]);
+  const n = shown.cut && wanted.cut ? Math.min(a.length, b.length) : shown.cut ? a.length : b.length;
+  if (n > a.length || n > b.length || n === 0) return false;
+  return a.slice(-n).every((line, i) => line === b[b.length - n + i]);
+}
+
+// The page's screen is the real terminal's. Keys typed while a program writes are echoed
+// where its output has got to, on a real terminal too, which never reads them: their echo
+// is taken out of the page's screen once, wherever it fell, before comparing.
+function assertSameScreen(shown, wanted, where, typedAhead) {
+  const candidates = [shown];
+  if (typedAhead) {
+    const text = shown.lines.join("\n");
+    for (let at = text.indexOf(typedAhead); at >= 0; at = text.indexOf(typedAhead, at + 1))
+      candidates.push({ lines: (text.slice(0, at) + text.slice(at + typedAhead.length)).split("\n"), cut: shown.cut });
+  }
+  if (candidates.some((candidate) => agree(candidate, wanted))) return;
+  const a = shown.lines.slice(-12).map((line) => `  | ${line.slice(-100)}`).join("\n");
+  const b = wanted.lines.slice(-12).map((line) => `  | ${line.slice(-100)}`).join("\n");
+  assert.fail(`${where}, the page's screen differs from a real terminal's.\nThe page ends:\n${a}\nA terminal ends:\n${b}`);
+}
+
+// The native program on a real terminal, typed `steps` ([prompt or null, keys, bytes]).
+function onRealTerminal(program, steps) {
+  const found = JSON.parse(execFileSync("python3", [join(root, "web", "real_terminal.py"), join(native, program)],
+                                        { input: JSON.stringify(steps), maxBuffer: 1 << 28 }));
+  const text = (base64) => Buffer.from(base64, "base64").toString("latin1");
+  return { ...found, head: text(found.head), tail: text(found.tail) };
+}
+
+// What a terminal shows once the program has written its first `count` bytes after the
+// terminal's first `from` bytes, and then "^C": the terminal ends each line with "\r\n".
+function stoppedAt(output, from, count) {
+  let at = from;
+  for (let written = 0; written < count && at < output.length; ++at)
+    if (!(output[at] === "\r" && output[at + 1] === "\n")) ++written;
+  return `${output.slice(0, at)}^C`;
+}
+
+// The native program's output for `input`, or its first `limit` bytes.
+function nativeOutput(program, input, limit = 1 << 30) {
+  try {
+    return execFileSync(join(native, program), { input, maxBuffer: limit });
+  } catch (error) {
+    if (error.code !== "ENOBUFS") throw error;
+    return error.stdout;
+  }
 }
 
 // Whether the screen ends with `prompt`, and the terminal's rows in the window, down to
@@ -90,65 +241,147 @@ function outOfView(touch) {
   if (touch) wanted["the typing field"] = document.getElementById("line");
   const out = Object.keys(wanted).filter((name) => !inside(wanted[name]));
   if (document.documentElement.scrollHeight > innerHeight + 1) out.push("(the page scrolls)");
+  if (document.documentElement.scrollWidth > innerWidth + 1) out.push("(the page scrolls sideways)");
+  if (!window.suite.fitted()) out.push("(the terminal does not fit its box)");
+  // Each program button is in the window, or in a row that scrolls it there.
+  for (const button of document.querySelectorAll("nav button")) {
+    const row = button.parentElement;
+    const scrolls = ["auto", "scroll"].includes(getComputedStyle(row).overflowX);
+    const left = row.scrollLeft;
+    button.scrollIntoView({ block: "nearest", inline: "nearest" });
+    if (!inside(button) || (!scrolls && row.scrollLeft !== left)) out.push(`the ${button.textContent} button`);
+    row.scrollLeft = left;
+  }
   return out;
 }
 
-async function press(page, how, keys) {
-  if (how === "keys") return page.type(keys);
-  const buttons = { "\x04": "#end", "\x03": "#stop" };
-  for (const key of keys) {
-    if (buttons[key]) await (how === "touch" ? page.tap(buttons[key]) : page.click(buttons[key]));
-    else await page.type(key);
-  }
+// The program the buttons say runs, and what the controls offer; run in the page.
+function controls() {
+  const $ = (id) => document.getElementById(id);
+  return { program: document.querySelector('nav button[aria-pressed="true"]')?.dataset.program,
+           state: window.suite.state, runAgain: !$("again").hidden, endInput: !$("end").disabled,
+           stop: !$("stop").disabled };
+}
+
+// Where the keys go; run in the page.
+function focus() {
+  const element = document.activeElement;
+  if (element?.closest?.("#terminal")) return "the terminal";
+  return element?.id ? `#${element.id}` : element?.tagName ?? "nothing";
 }
 
 const count = (page) => page.evaluate(() => window.suite.digest().count);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function dialogue(page, [program, size, how, ...steps], engine) {
+async function press(page, how, keys, run) {
+  const typingPlace = how === "touch" ? "#line" : "the terminal";
+  const button = async (selector) => {
+    const before = await page.evaluate(focus);
+    await (how === "touch" ? page.tap(selector) : page.click(selector));
+    assert.equal(await page.evaluate(focus), before, `the keys go elsewhere after ${selector}`);
+  };
+  const buttons = { "\x04": "#end", "\x03": "#stop", "⏎": "#send" };
+  for (const token of tokens(keys)) {
+    if (token.paste !== undefined) await page.paste(token.paste);
+    else if (token.resize) {
+      await page.resize(token.resize);
+      await page.waitFor(() => window.suite.fitted(), null, 5000, `the terminal does not refit at ${token.raw}`);
+      await checkInView(page, how, `after ${token.raw}`);
+    } else if (restarts(token)) {
+      const selector = token.again ? "#again" : `nav button[data-program="${token.choose}"]`;
+      await (how === "touch" ? page.tap(selector) : page.click(selector));
+      assert.equal(await page.evaluate(focus), typingPlace, `the keys do not go to ${typingPlace} after ${token.raw}`);
+    } else if (buttons[token.key] && (how !== "keys" || token.key === "⏎")) await button(buttons[token.key]);
+    else await page.type(token.key);
+  }
+  run.typed += keys;
+}
+
+async function checkInView(page, how, where) {
+  assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [], `out of the window ${where}`);
+}
+
+async function dialogue(page, line, engine) {
+  const [, size, how, ...steps] = line;
+  const runs = runsOf(line).map((run) => ({ ...run, typed: "" }));
+  const last = runs.at(-1);
+  const prompts = last.steps.flatMap(([prompt], step) => (prompt === WRITING ? [] : [step]));
+  const middle = prompts[Math.floor(prompts.length / 2)];
   await page.waitFor(() => window.suite?.state === "running", null, 10000, "the page does not start");
+  const heapAtStart = await page.heapUsed();
   if (how === "touch") {
     await page.tap("#line");
     assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("typing")).display !== "none"),
               "the typing field is not shown");
-  } else if (how === "keys" || how === "pointer") {
+  } else {
     await page.click("#terminal");
   }
-  let typed = "";
+  let run = 0;
+  let inRun = 0;
+  let typedAhead = "";
+  let shownMidway = null;
   for (let step = 0; step < steps.length; step += 2) {
     const [prompt, keys] = [steps[step], steps[step + 1]];
     if (prompt === WRITING) {
       await page.waitFor(() => window.suite.digest().count > 1e6, null, 30000, "no output");
       const [first, second] = [await count(page), await pause(200).then(() => count(page))];
       assert.ok(second > first, `the page does not answer while it writes (${first}, then ${second})`);
+      if (keys && !tokens(keys).some((t) => t.key === "\x03" || restarts(t))) {
+        await page.evaluate((text) => {
+          window.seen = window.suite.watch(text, 5000);
+        }, keys.trim());
+        await page.type(keys);
+        typedAhead = keys;
+        assert.ok(await page.evaluate(() => window.seen), "keys typed while the program writes are not shown");
+        runs[run].typed += keys;
+        continue;
+      }
     } else {
       await page.waitFor(shows, prompt, 10000, `${JSON.stringify(prompt)} is not on the screen`);
-      assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [],
-                       `out of the window at ${JSON.stringify(prompt)}`);
+      await checkInView(page, how, `at ${JSON.stringify(prompt)}`);
+      assert.deepEqual(await page.evaluate(controls),
+                       { program: runs[run].program, state: "running", runAgain: false, endInput: true, stop: true },
+                       `the controls at ${JSON.stringify(prompt)}`);
+      if (run === runs.length - 1 && inRun === middle) shownMidway = await page.evaluate(screen);
     }
-    if (step === 4 && (size === PHONE || program === "gradepoint")) // mid-dialogue
-      await page.screenshot(join(shots, `${engine}-${program}-${size.width}.png`));
-    await press(page, how, keys);
-    typed += keys;
+    if (step === 4 && (size.width < 500 || line[0] === "gradepoint")) // mid-dialogue
+      await page.screenshot(join(shots, `${engine}-${line[0]}-${size.width}.png`));
+    await press(page, how, keys, runs[run]);
+    await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
+    ++inRun;
+    if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
   }
-  const stopped = typed.includes("\x03");
-  const long = steps.includes(WRITING);
-  await page.waitFor(() => window.suite.state === "finished", null, long ? 120000 : 10000,
-                     "the program does not end");
+  const stopped = last.typed.includes("\x03");
+  await page.waitFor(() => window.suite.state === "finished", null, 120000, "the program does not end");
   await page.evaluate(() => window.suite.rendered());
   const state = await page.evaluate(() => document.getElementById("state").textContent);
-  assert.match(state, stopped ? /was stopped/ : /has finished \(exit status 0\)/);
-  if (!(stopped && lastPrompt(steps) === WRITING)) await compare(page, program, typed, stopped);
-  if (stopped) await runAgain(page, steps[0]);
+  assert.match(state, new RegExp(`^${last.program} ${stopped ? "was stopped" : "has finished \\(exit status 0\\)"}`));
+  assert.deepEqual(await page.evaluate(controls), { program: last.program, state: "finished", runAgain: true,
+                                                   endInput: false, stop: false }, "the controls at the end");
+  if (stopped) {
+    const before = await count(page);
+    await pause(300);
+    assert.equal(await count(page), before, "the program writes on after Stop");
+  }
+  const shownAtEnd = await page.evaluate(screen);
+  const written = await page.evaluate(() => window.suite.digest().count);
+  await compareBytes(page, last, stopped, written);
+  compareScreens(last, { shownMidway, shownAtEnd, middle, typedAhead, written });
+  const heapAtEnd = await page.heapUsed();
+  if (heapAtStart !== null) {
+    assert.ok(heapAtEnd - heapAtStart < 64 << 20,
+              `the JS heap grew by ${((heapAtEnd - heapAtStart) / 2 ** 20).toFixed(1)} MB`);
+  }
 }
 
 // What the page shows is what the native program writes for the same keys: all of it, or
 // for a stopped program what it wrote until then.
-async function compare(page, program, typed, stopped) {
-  const expected = execFileSync(join(native, program), { input: typedBytes(typed), maxBuffer: 1 << 30 });
-  const digest = await page.evaluate(() => window.suite.digest());
-  if (digest.count > 8 << 20) {
-    assert.deepEqual(digest, { count: expected.length, crc32: crc32(expected) },
+async function compareBytes(page, run, stopped, written) {
+  const input = programInput(terminalKeys(run.typed));
+  const expected = nativeOutput(run.program, input, stopped ? written + 1 : undefined);
+  if (written > 8 << 20) {
+    assert.ok(!stopped, "a program stopped past the bytes the page keeps");
+    assert.deepEqual(await page.evaluate(() => window.suite.digest()), { count: expected.length, crc32: crc32(expected) },
                      "the page's length or CRC-32 differs from the native program's");
     return;
   }
@@ -163,23 +396,38 @@ async function compare(page, program, typed, stopped) {
   else assert.equal(shown.toString("latin1"), expected.toString("latin1"), "the page's bytes differ");
 }
 
-// A stopped program writes no more, and runs again on a clean screen, with none of what
-// the terminal had still to render of it.
-async function runAgain(page, firstPrompt) {
-  const before = await count(page);
-  await pause(300);
-  assert.equal(await count(page), before, "the program writes on after Stop");
-  await page.click("#again");
-  await page.waitFor((text) => window.suite.screen().trim().endsWith(text), firstPrompt, 10000,
-                     "Run again does not show the first prompt");
-  await page.evaluate(() => window.suite.rendered());
-  assert.ok(!(await page.evaluate(() => window.suite.screen().includes("^C"))), "the old run is on screen");
-  await page.click("#stop");
-  await page.waitFor(() => window.suite.state === "finished", null, 5000, "Stop does not stop it");
+// The page's screen, midway and at the end, against the native program's on a real
+// terminal, typed the same keys at the same prompts.
+function compareScreens(run, { shownMidway, shownAtEnd, middle, typedAhead, written }) {
+  const steps = [];
+  let stopsWriting = false;
+  for (const [prompt, keys] of run.steps) {
+    if (prompt !== WRITING) steps.push([prompt, terminalKeys(keys), 0]);
+    else if (keys.includes("\x03")) {
+      // Stopped while it writes, after a count that a real terminal will have passed.
+      steps.push([null, "\x03", 2 * written + (1 << 16)]);
+      stopsWriting = true;
+    }
+  }
+  const real = onRealTerminal(run.program, steps);
+  const before = (mark) => real.head.slice(0, mark);
+  if (shownMidway) {
+    const step = run.steps.slice(0, middle).filter(([prompt, keys]) => prompt !== WRITING || keys.includes("\x03")).length;
+    assertSameScreen(shownMidway, { lines: render(before(real.marks[step])), cut: false },
+                     `At ${JSON.stringify(run.steps[middle][0])}`);
+  }
+  let wanted;
+  if (stopsWriting) {
+    // What the program wrote before its prompt, on the terminal, then the rest of it.
+    const promptMark = real.marks.at(-2);
+    const shownBefore = real.head.slice(0, promptMark).replaceAll("\r\n", "\n").length;
+    const echoEnd = real.head.indexOf("\n", promptMark) + 1;
+    wanted = { lines: render(stoppedAt(real.head, echoEnd, written - shownBefore)), cut: false };
+  } else {
+    wanted = { lines: render(real.tail), cut: real.length > real.tail.length };
+  }
+  assertSameScreen(shownAtEnd, wanted, "At the end", typedAhead);
 }
-
-// The last prompt of a dialogue's steps.
-const lastPrompt = (steps) => steps[steps.length - 2];
 
 function build() {
   const quiet = { stdio: ["ignore", "ignore", "inherit"] };
@@ -191,6 +439,7 @@ function build() {
 }
 
 const engines = (process.env.ENGINES ?? "chromium,firefox,webkit").split(",");
+const only = process.env.LINES?.split(",").map(Number); // for a look at some lines alone
 
 test("the page in every engine", async (t) => {
   build();
@@ -202,6 +451,7 @@ test("the page in every engine", async (t) => {
         t.diagnostic(`${engine}: ${browser.version}`);
         try {
           for (const [index, line] of DIALOGUES.entries()) {
+            if (only && !only.includes(index + 1)) continue;
             const [program, size, how] = line;
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, async () => {
               const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });

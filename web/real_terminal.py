@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""A program run on a real terminal, for the page's test to hold the page's screen to: a
+pseudo-terminal in its first state (canonical mode, echo, Backspace erasing, Ctrl-C
+interrupting), each answer typed once its prompt is shown.
+
+    real_terminal.py PROGRAM < steps.json
+
+steps.json is a list of [prompt, keys, more]: wait until the screen ends with `prompt`
+(ignoring white space at the end), or, where `prompt` is null, until the program has
+written `more` bytes since the last step; then type `keys` at once, as the terminal's
+keyboard sends them ("\\r" Enter, "\\x7f" Backspace, "\\x04" Ctrl-D, "\\x03" Ctrl-C).
+Prints JSON: the exit status (a negative signal number when killed), where in the output
+each step was typed ("marks"), the output up to the last mark ("head", base64), and its
+last 4 MiB ("tail") with its whole length.
+"""
+import base64
+import json
+import os
+import pty
+import select
+import sys
+import time
+
+TAIL = 4 << 20
+WAIT = 20.0
+
+
+def main():
+    program = sys.argv[1]
+    steps = json.load(sys.stdin)
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.execv(program, [program])
+    output = bytearray()
+
+    def read_more(seconds):
+        if not select.select([terminal], [], [], seconds)[0]:
+            return False
+        try:
+            chunk = os.read(terminal, 1 << 16)
+        except OSError:  # the program has ended and closed the terminal
+            chunk = b""
+        output.extend(chunk)
+        return bool(chunk)
+
+    marks = []
+    since = 0  # where the output that answers the last keys begins
+    for prompt, keys, more in steps:
+        deadline = time.monotonic() + WAIT
+        while not (output[max(since, len(output) - 4096):].replace(b"\r", b"").rstrip()
+                   .endswith(prompt.encode("latin-1"))
+                   if prompt is not None else len(output) - since >= more):
+            if not read_more(deadline - time.monotonic()):
+                sys.exit(f"{program}: {prompt!r} not shown; the screen ends {bytes(output[-200:])!r}")
+        marks.append(len(output))
+        os.write(terminal, keys.encode("latin-1"))
+        since = len(output)
+    while read_more(120.0):
+        pass
+    _, status = os.waitpid(pid, 0)
+    code = os.waitstatus_to_exitcode(status)
+    head = output[: marks[-1] if marks else 0]
+    json.dump({"status": code, "marks": marks, "head": base64.b64encode(head).decode(),
+               "tail": base64.b64encode(output[-TAIL:]).decode(), "length": len(output)},
+              sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

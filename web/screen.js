@@ -1,0 +1,96 @@
+// The terminal's text as the page gives it: the program's output and the echo of the keys,
+// in the order written, and the last of it kept to be drawn again.
+//
+// The terminal takes writes at once and draws them later, in slices of its own; the count
+// of what it has still to draw is what a writing program waits on (output.js). At a new
+// width the terminal rewraps its lines itself, but not the line with the cursor, which it
+// cuts, or, told to rewrap it too, leaves the cursor in the wrong place. So when the columns
+// change, the page waits until the terminal has drawn everything it was given, clears it,
+// and writes the text it kept again, at the new width, as a terminal that rewraps every line
+// would show it.
+const KEPT = 1 << 20; // what is drawn again: more than the terminal's scrollback holds
+
+export class Screen {
+  constructor(terminal, fit) {
+    this.terminal = terminal;
+    this.fitter = fit;
+    this.kept = [];
+    this.keptSize = 0;
+    this.undrawn = 0;
+    this.redrawDue = false;
+    this.waiting = [];
+  }
+
+  // Gives the terminal `data` (text or bytes); `drawn()` is called once it is on screen.
+  write(data, drawn) {
+    this.keep(data);
+    this.send(data, drawn);
+  }
+
+  // A clean screen, after whatever the terminal has still to draw.
+  clear() {
+    this.kept = [];
+    this.keptSize = 0;
+    this.send("\x1bc");
+  }
+
+  // Fits the terminal to its box: at another width, once it has drawn all it was given, it
+  // starts again with the text kept.
+  fit() {
+    const room = this.fitter.proposeDimensions();
+    if (!room || (room.cols === this.terminal.cols && room.rows === this.terminal.rows)) return;
+    if (room.cols === this.terminal.cols) {
+      this.fitter.fit();
+      return;
+    }
+    this.redrawDue = true;
+    if (this.undrawn === 0) this.caughtUp();
+  }
+
+  // Whether the terminal has the columns and rows its box has room for.
+  fitted() {
+    const room = this.fitter.proposeDimensions();
+    return !this.redrawDue && room?.cols === this.terminal.cols && room?.rows === this.terminal.rows;
+  }
+
+  // A promise to wait on while the terminal has more than `high` to draw or is to be drawn
+  // again, resolved once it is down to `low`; null when there is no need to wait.
+  behind(high, low) {
+    if (this.undrawn <= high && !this.redrawDue) return null;
+    return new Promise((resolve) => this.waiting.push({ low, resolve }));
+  }
+
+  keep(data) {
+    this.kept.push(data);
+    this.keptSize += data.length;
+    while (this.keptSize - this.kept[0].length >= KEPT) this.keptSize -= this.kept.shift().length;
+  }
+
+  send(data, drawn) {
+    this.undrawn += data.length;
+    this.terminal.write(data, () => {
+      this.undrawn -= data.length;
+      drawn?.();
+      this.caughtUp();
+    });
+  }
+
+  caughtUp() {
+    if (this.redrawDue && this.undrawn === 0) {
+      this.redrawDue = false;
+      this.fitter.fit();
+      this.send("\x1bc");
+      const [first, ...rest] = this.kept;
+      if (this.keptSize > KEPT) this.send(fromLineStart(first)); // the first line whole, or none of it
+      else if (first !== undefined) this.send(first);
+      for (const data of rest) this.send(data);
+    }
+    if (this.redrawDue) return;
+    this.waiting = this.waiting.filter(({ low, resolve }) => this.undrawn > low || void resolve());
+  }
+}
+
+function fromLineStart(data) {
+  const at = typeof data === "string" ? data.indexOf("\n") : data.indexOf(10);
+  return at < 0 ? data.slice(data.length) : data.slice(at + 1);
+}
