@@ -83,12 +83,14 @@ class Page {
     }
   }
 
-  // A paste as the browser gives it to the page: an event that carries the text.
+  // A paste as the browser gives it to the page: an event that carries the text. (Firefox
+  // empties the data of a ClipboardEvent made by a page, so the event carries it itself.)
   paste(text) {
     return this.evaluate((pasted) => {
       const data = new DataTransfer();
       data.setData("text/plain", pasted);
-      const event = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+      const event = new Event("paste", { bubbles: true, cancelable: true });
+      Object.defineProperty(event, "clipboardData", { value: data });
       document.activeElement.dispatchEvent(event);
     }, text);
   }
@@ -236,6 +238,8 @@ class WebKitPage extends Page {
     await driver.executeScript(`const frame = document.querySelector("iframe");
       frame.style.width = "${width}px"; frame.style.height = "${height}px";`);
     await driver.switchTo().frame(0);
+    await this.waitFor((size) => innerWidth === size.width && innerHeight === size.height, { width, height },
+                       5000, `the frame does not take ${width}x${height}`);
   }
 
   heapUsed() {
@@ -267,8 +271,15 @@ class WebKitPage extends Page {
     await (await this.driver.findElement(By.css(selector))).click();
   }
 
-  // WebKitGTK's WebDriver turns a touch into mouse events: the page sees a pointer.
+  // WebKitGTK's WebDriver turns a touch into mouse events: the page is told first, by the
+  // pointer event a touch screen begins with, that a finger is down there.
   async tap(selector) {
+    await this.evaluate((found) => {
+      const element = document.querySelector(found);
+      const box = element.getBoundingClientRect();
+      element.dispatchEvent(new PointerEvent("pointerdown", { pointerType: "touch", bubbles: true,
+        clientX: box.x + box.width / 2, clientY: box.y + box.height / 2 }));
+    }, selector);
     const element = await this.driver.findElement(By.css(selector));
     const finger = new Pointer("finger", Pointer.Type.TOUCH);
     await this.driver.actions().insert(finger, finger.move({ origin: element }), finger.press(),

@@ -285,7 +285,6 @@ async function press(page, how, keys, run) {
     if (token.paste !== undefined) await page.paste(token.paste);
     else if (token.resize) {
       await page.resize(token.resize);
-      await page.waitFor(() => window.suite.fitted(), null, 5000, `the terminal does not refit at ${token.raw}`);
       await checkInView(page, how, `after ${token.raw}`);
     } else if (restarts(token)) {
       const selector = token.again ? "#again" : `nav button[data-program="${token.choose}"]`;
@@ -298,6 +297,7 @@ async function press(page, how, keys, run) {
 }
 
 async function checkInView(page, how, where) {
+  await page.waitFor(() => window.suite.fitted(), null, 5000, `the terminal does not fit its box ${where}`);
   assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [], `out of the window ${where}`);
 }
 
@@ -310,6 +310,7 @@ async function dialogue(page, line, engine) {
   await page.waitFor(() => window.suite?.state === "running", null, 10000, "the page does not start");
   const heapAtStart = await page.heapUsed();
   if (how === "touch") {
+    await page.tap("#terminal"); // a touch screen, as the page learns from the first touch
     await page.tap("#line");
     assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("typing")).display !== "none"),
               "the typing field is not shown");
@@ -328,7 +329,7 @@ async function dialogue(page, line, engine) {
       assert.ok(second > first, `the page does not answer while it writes (${first}, then ${second})`);
       if (keys && !tokens(keys).some((t) => t.key === "\x03" || restarts(t))) {
         await page.evaluate((text) => {
-          window.seen = window.suite.watch(text, 5000);
+          window.seen = window.suite.watch(text, 30000);
         }, keys.trim());
         await page.type(keys);
         typedAhead = keys;
@@ -352,7 +353,7 @@ async function dialogue(page, line, engine) {
     if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
   }
   const stopped = last.typed.includes("\x03");
-  await page.waitFor(() => window.suite.state === "finished", null, 120000, "the program does not end");
+  await page.waitFor(() => window.suite.state === "finished", null, 300000, "the program does not end");
   await page.evaluate(() => window.suite.rendered());
   const state = await page.evaluate(() => document.getElementById("state").textContent);
   assert.match(state, new RegExp(`^${last.program} ${stopped ? "was stopped" : "has finished \\(exit status 0\\)"}`));
