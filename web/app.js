@@ -63,20 +63,21 @@ window.suite = {
     if (buffer.viewportY !== buffer.baseY) return null;
     return document.querySelectorAll("#terminal .xterm-rows > div")[buffer.cursorY] ?? null;
   },
-  // Resolves to whether, within `ms`, the terminal shows a line that ends with `text`, looked
-  // for each time it has drawn more.
+  // Resolves to whether, within `ms`, text that ends with `text` is written, and the
+  // terminal's rows show it at the moment it is drawn.
   watch(text, ms) {
     return new Promise((resolve) => {
       const buffer = terminal.buffer.active;
-      const look = terminal.onWriteParsed(() => {
-        for (let y = Math.max(0, buffer.length - 3000); y < buffer.length; ++y)
-          if (buffer.getLine(y).translateToString(true).endsWith(text)) done(true);
-      });
-      const timer = setTimeout(() => done(false), ms);
       const done = (seen) => {
-        look.dispose();
+        screen.onDrawn = null;
         clearTimeout(timer);
         resolve(seen);
+      };
+      const timer = setTimeout(() => done(false), ms);
+      screen.onDrawn = (data) => {
+        if (typeof data !== "string" || !data.endsWith(text)) return;
+        const row = buffer.getLine(buffer.baseY + buffer.cursorY).translateToString(true);
+        done(row.endsWith(text));
       };
     });
   },

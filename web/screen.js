@@ -19,6 +19,7 @@ export class Screen {
     this.undrawn = 0;
     this.redrawDue = false;
     this.waiting = [];
+    this.onDrawn = null; // (data): called as each write is drawn, before any other is
   }
 
   // Gives the terminal `data` (text or bytes); `drawn()` is called once it is on screen.
@@ -71,6 +72,7 @@ export class Screen {
     this.terminal.write(data, () => {
       this.undrawn -= data.length;
       drawn?.();
+      this.onDrawn?.(data);
       this.caughtUp();
     });
   }
