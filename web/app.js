@@ -8,6 +8,7 @@ import { LineDiscipline } from "./line.js";
 import { Record, TerminalOutput } from "./output.js";
 import { Run, Stopped } from "./runner.js";
 import { Screen } from "./screen.js";
+import { Transcript } from "./transcript.js";
 
 const PROGRAMS = [
   ["gradepoint", "Shows the QUARVEL grading scale and works out a weighted CGPA of four theory and two lab courses (type 4 and 2, then six grade points)."],
@@ -23,15 +24,19 @@ const $ = (id) => document.getElementById(id);
 
 const terminal = new Terminal({
   convertEol: true, // the programs end lines with "\n" alone
-  cursorBlink: true,
+  cursorBlink: !matchMedia("(prefers-reduced-motion: reduce)").matches,
   fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
   fontSize: window.innerWidth < 500 ? 12 : 15, // a phone shows the grading scale's rows whole
   scrollback: 5000,
+  minimumContrastRatio: 4.5,
   theme: { background: "#000000" },
 });
+// Tab leaves the terminal as it leaves any field; no program needs one.
+terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab");
 const fit = new FitAddon();
 terminal.loadAddon(fit);
-const screen = new Screen(terminal, fit);
+const transcript = new Transcript($("log"), $("announcement"));
+const screen = new Screen(terminal, fit, transcript);
 
 const modules = new Map();
 let current = null; // the program on screen: { name, line, run, record }
@@ -112,11 +117,12 @@ window.suite = {
   },
 };
 
+// The state, "running", "waiting" (for an answer) or "finished", and the status line.
 function show(state, text) {
   window.suite.state = state;
-  $("state").textContent = text;
-  $("again").hidden = state === "running";
-  $("end").disabled = $("stop").disabled = state !== "running";
+  if ($("state").textContent !== text) $("state").textContent = text;
+  $("again").hidden = state !== "finished";
+  $("end").disabled = $("stop").disabled = state === "finished";
 }
 
 async function load(name) {
@@ -142,8 +148,9 @@ async function run(name) {
   thisRun.done = new Promise((resolve) => (ended = resolve));
   current = thisRun;
   screen.clear(); // after whatever the last program left to render
-  show("running", "Running");
+  show("running", `${name} is running.`);
   thisRun.line = new LineDiscipline((text) => screen.write(text), () => thisRun.run?.stop());
+  followTurns(thisRun);
   let status;
   try {
     const module = await load(name);
@@ -153,8 +160,33 @@ async function run(name) {
   } catch (error) {
     status = error;
   }
-  if (current === thisRun) show("finished", verdict(name, status));
+  if (current === thisRun) {
+    transcript.turn();
+    const from = document.activeElement;
+    show("finished", verdict(name, status));
+    // End input and Stop are disabled now: a keyboard there goes on to Run again.
+    if (from === $("end") || from === $("stop")) $("again").focus();
+  }
   ended();
+}
+
+// Each time the program waits for an answer, the transcript announces what it wrote, and the
+// status says so. Once answered, the status says it runs only if it has not asked again in a
+// moment, so that a turn is announced once.
+function followTurns(thisRun) {
+  let running = null;
+  thisRun.line.onWait = () => {
+    if (current !== thisRun) return;
+    clearTimeout(running);
+    transcript.turn();
+    show("waiting", `${thisRun.name} is waiting for your answer.`);
+  };
+  thisRun.line.onSend = () => {
+    clearTimeout(running);
+    running = setTimeout(() => {
+      if (current === thisRun && window.suite.state === "waiting") show("running", `${thisRun.name} is running.`);
+    }, 1000);
+  };
 }
 
 // Where the user types: the terminal, or on a touch screen the typing field.

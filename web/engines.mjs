@@ -10,7 +10,8 @@
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
 // focus; resize(size) gives the page another window; heapUsed() the bytes of its JS heap
-// after a garbage collection, where the engine tells (Chromium), else null.
+// after a garbage collection, and accessibilityTree() its nodes, where the engine tells
+// (Chromium), else null.
 import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -120,6 +121,17 @@ class PuppeteerPage extends Page {
     try {
       await session.send("HeapProfiler.collectGarbage");
       return (await session.send("Runtime.getHeapUsage")).usedSize;
+    } finally {
+      await session.detach();
+    }
+  }
+
+  // The whole accessibility tree, where the engine gives it (Chromium), else null.
+  async accessibilityTree() {
+    if (this.engine !== "chromium") return null;
+    const session = await this.page.createCDPSession();
+    try {
+      return (await session.send("Accessibility.getFullAXTree")).nodes;
     } finally {
       await session.detach();
     }
@@ -243,6 +255,10 @@ class WebKitPage extends Page {
   }
 
   heapUsed() {
+    return null;
+  }
+
+  accessibilityTree() {
     return null;
   }
 

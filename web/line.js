@@ -12,6 +12,8 @@ export class LineDiscipline {
     this.ready = new Uint8Array(0); // sent, not yet read
     this.ended = false; // an end of input that no read has taken yet
     this.wake = null;
+    this.onWait = null; // () => void: the program waits for a line
+    this.onSend = null; // () => void: a line, or the end of the input, is sent
   }
 
   // Keys as a terminal sends them.
@@ -47,6 +49,7 @@ export class LineDiscipline {
   // Resolves when a read has something to give.
   wait() {
     if (this.hasInput()) return Promise.resolve();
+    this.onWait?.();
     return new Promise((resolve) => (this.wake = resolve));
   }
 
@@ -60,6 +63,7 @@ export class LineDiscipline {
 
   send(text) {
     this.line = [];
+    this.onSend?.();
     const bytes = encoder.encode(text);
     const joined = new Uint8Array(this.ready.length + bytes.length);
     joined.set(this.ready);

@@ -1,5 +1,6 @@
 // The terminal's text as the page gives it: the program's output and the echo of the keys,
-// in the order written, and the last of it kept to be drawn again.
+// in the order written, and the last of it kept to be drawn again. The same text goes to
+// the transcript (transcript.js), a screen reader's view of it.
 //
 // The terminal takes writes at once and draws them later, in slices of its own; the count
 // of what it has still to draw is what a writing program waits on (output.js). At a new
@@ -11,9 +12,10 @@
 const KEPT = 1 << 20; // what is drawn again: more than the terminal's scrollback holds
 
 export class Screen {
-  constructor(terminal, fit) {
+  constructor(terminal, fit, transcript) {
     this.terminal = terminal;
     this.fitter = fit;
+    this.transcript = transcript;
     this.kept = [];
     this.keptSize = 0;
     this.undrawn = 0;
@@ -24,6 +26,7 @@ export class Screen {
 
   // Gives the terminal `data` (text or bytes); `drawn()` is called once it is on screen.
   write(data, drawn) {
+    this.transcript.add(data);
     this.keep(data);
     this.send(data, drawn);
   }
@@ -32,6 +35,7 @@ export class Screen {
   clear() {
     this.kept = [];
     this.keptSize = 0;
+    this.transcript.clear();
     this.send("\x1bc");
   }
 

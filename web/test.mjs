@@ -17,7 +17,7 @@
 // web/test-output/.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -36,6 +36,7 @@ const PHONE = { width: 390, height: 844 };
 const TURNED = { width: 844, height: 390 };
 const KEYBOARD_OPEN = { width: 390, height: 460 }; // a phone with its touch keyboard up
 const TABLET = { width: 820, height: 1180 };
+const NARROW = { width: 320, height: 640 };
 
 // Stands for a prompt: two looks a moment apart see the program's output grow.
 const WRITING = Symbol("writing");
@@ -45,6 +46,11 @@ const paste = (text) => `⟦${text}⟧`;
 const choose = (program) => `⟪${program}⟫`;
 const AGAIN = "⟪again⟫";
 const resize = ({ width, height }) => `⟪${width}x${height}⟫`;
+// Tab until a button has the focus, then Enter.
+const byKeyboard = (id) => `⟪key:${id}⟫`;
+// Lines where axe looks at the page, while the program waits for the first answer and at
+// the end.
+const audited = (line) => Object.assign(line, { audit: true });
 
 // A dialogue a line: the program, the window, how it is typed, then each text the screen
 // must end with and the keys typed then: "\n" Enter, "\b" Backspace, "\x04" Ctrl-D (the end
@@ -52,9 +58,10 @@ const resize = ({ width, height }) => `⟪${width}x${height}⟫`;
 // "←→↑↓" the arrows, "⇱" Home, "⇲" End, "⏎" the typing field's Enter button; and the steps
 // above. How: "keys" at the terminal; "pointer" at the terminal, with Ctrl-D and Ctrl-C the
 // End input and Stop buttons clicked with the mouse; "touch" into the typing field, with the
-// buttons tapped.
+// buttons tapped; "tab" with the keyboard alone, from the top of the page ("\t" Tab, "⇤"
+// Shift+Tab).
 const DIALOGUES = [
-  ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4\n", "lab course grade point :", "3.75\n", "theory course grade point :", "3.5\n", "lab course grade point :", "3.25\n", "theory course grade point :", "3\n", "fourth theory course grade point", "2.75\n"],
+  audited(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4\n", "lab course grade point :", "3.75\n", "theory course grade point :", "3.5\n", "lab course grade point :", "3.25\n", "theory course grade point :", "3\n", "fourth theory course grade point", "2.75\n"]),
   ["arithloop", WIDE, "keys", "calculator :", "2\n", "first number....", "7\n", "second number....", "3\n", "operator..", "+\n", "first number....", "-7 2 %\n"],
   ["durasplit", LAPTOP, "keys", "number of the day...", "4000\b\b0\n"],
   ["factorlist", LAPTOP, "keys", "divisor number", "2\n", "limit...", "12\n", "by...Please enter your limit...", "\x04"],
@@ -67,6 +74,8 @@ const DIALOGUES = [
   ["gradepoint", PHONE, "touch", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "3.9\b5\n", "lab course grade point :", "4 3.5 2.25\n", "theory course grade point :", "1e1\n", "fourth theory course grade point", "3\n"],
   ["arithloop", PHONE, "touch", "calculator :", "2⏎", "first number....", "-2147483648⏎", "second number....", "-1\n", "operator..", "/⏎", "first number....", "5\x04\x04"],
   ["signtest", TABLET, "touch", "confused number...", "0⏎"],
+  audited(["factorlist", NARROW, "touch", "divisor number", "1⏎", "limit...", "6⏎"]),
+  ["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"],
   ["sqrtloop", PHONE, "touch", "root finding", "3⏎", "number...", resize(TURNED) + "9⏎", "byPlease enter your number...", resize(KEYBOARD_OPEN) + "2⏎", "byPlease enter your number...", resize(PHONE) + "1\x04\x04"],
   ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", resize(PHONE) + "2\n", "theory course grade point :", "4\n", "lab course grade point :", resize(LAPTOP) + "3\n", "theory course grade point :", "2 1 0 4\n"],
   ["sqrtloop", LAPTOP, "pointer", "root finding", "3\n", "number...", "16\n", "byPlease enter your number...", "2\x04\x04"],
@@ -84,6 +93,7 @@ function tokens(keys) {
     if (action === undefined) return { raw, key: raw };
     const size = action.match(/^(\d+)x(\d+)$/);
     if (size) return { raw, resize: { width: Number(size[1]), height: Number(size[2]) } };
+    if (action.startsWith("key:")) return { raw, tabTo: action.slice(4), again: action === "key:again" };
     return action === "again" ? { raw, again: true } : { raw, choose: action };
   });
 }
@@ -267,6 +277,7 @@ function controls() {
 function focus() {
   const element = document.activeElement;
   if (element?.closest?.("#terminal")) return "the terminal";
+  if (element?.dataset?.program) return element.dataset.program;
   return element?.id ? `#${element.id}` : element?.tagName ?? "nothing";
 }
 
@@ -286,14 +297,25 @@ async function press(page, how, keys, run) {
     else if (token.resize) {
       await page.resize(token.resize);
       await checkInView(page, how, `after ${token.raw}`);
+    } else if (token.tabTo) {
+      for (let tabs = 0; (await page.evaluate(focus)) !== `#${token.tabTo}`; ++tabs) {
+        assert.ok(tabs < 12, `Tab does not reach #${token.tabTo}`);
+        await page.type("\t");
+      }
+      await page.type("\n");
+      if (token.again) await expectFocus(page, typingPlace, token.raw);
     } else if (restarts(token)) {
       const selector = token.again ? "#again" : `nav button[data-program="${token.choose}"]`;
       await (how === "touch" ? page.tap(selector) : page.click(selector));
-      assert.equal(await page.evaluate(focus), typingPlace, `the keys do not go to ${typingPlace} after ${token.raw}`);
+      await expectFocus(page, typingPlace, token.raw);
     } else if (buttons[token.key] && (how !== "keys" || token.key === "⏎")) await button(buttons[token.key]);
     else await page.type(token.key);
   }
   run.typed += keys;
+}
+
+async function expectFocus(page, place, after) {
+  assert.equal(await page.evaluate(focus), place, `the keys do not go to ${place} after ${after}`);
 }
 
 async function checkInView(page, how, where) {
@@ -307,17 +329,20 @@ async function dialogue(page, line, engine) {
   const last = runs.at(-1);
   const prompts = last.steps.flatMap(([prompt], step) => (prompt === WRITING ? [] : [step]));
   const middle = prompts[Math.floor(prompts.length / 2)];
-  await page.waitFor(() => window.suite?.state === "running", null, 10000, "the page does not start");
+  await page.waitFor(() => ["running", "waiting"].includes(window.suite?.state), null, 10000, "the page does not start");
   const heapAtStart = await page.heapUsed();
   if (how === "touch") {
     await page.tap("#terminal"); // a touch screen, as the page learns from the first touch
     await page.tap("#line");
     assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("typing")).display !== "none"),
               "the typing field is not shown");
+  } else if (how === "tab") {
+    await tabFromTheTop(page);
   } else {
     await page.click("#terminal");
   }
   let run = 0;
+  let answered = 0; // the program's bytes when it last waited
   let inRun = 0;
   let typedAhead = "";
   let shownMidway = null;
@@ -341,9 +366,18 @@ async function dialogue(page, line, engine) {
       await page.waitFor(shows, prompt, 10000, `${JSON.stringify(prompt)} is not on the screen`);
       await checkInView(page, how, `at ${JSON.stringify(prompt)}`);
       assert.deepEqual(await page.evaluate(controls),
-                       { program: runs[run].program, state: "running", runAgain: false, endInput: true, stop: true },
+                       { program: runs[run].program, state: "waiting", runAgain: false, endInput: true, stop: true },
                        `the controls at ${JSON.stringify(prompt)}`);
+      const said = await page.evaluate(announced);
+      if (oneTurn(steps, step)) {
+        const wrote = await page.evaluate((from) => new TextDecoder().decode(window.suite.output().subarray(from)), answered);
+        assert.equal(said.text, bare(wrote), `the announcement at ${JSON.stringify(prompt)}`);
+      }
+      assert.ok(said.text.endsWith(bare(prompt)), `the announcement at ${JSON.stringify(prompt)} does not end with it`);
+      assert.match(said.status, /is waiting for your answer/);
+      answered = await count(page);
       if (run === runs.length - 1 && inRun === middle) shownMidway = await page.evaluate(screen);
+      if (line.audit && step === 0) await audit(page, `at ${JSON.stringify(prompt)}`);
     }
     if (step === 4 && (size.width < 500 || line[0] === "gradepoint")) // mid-dialogue
       await page.screenshot(join(shots, `${engine}-${line[0]}-${size.width}.png`));
@@ -366,6 +400,8 @@ async function dialogue(page, line, engine) {
   }
   const shownAtEnd = await page.evaluate(screen);
   const written = await page.evaluate(() => window.suite.digest().count);
+  await compareLog(page, shownAtEnd);
+  if (line.audit) await audit(page, "at the end");
   await compareBytes(page, last, stopped, written);
   compareScreens(last, { shownMidway, shownAtEnd, middle, typedAhead, written });
   const heapAtEnd = await page.heapUsed();
@@ -428,6 +464,90 @@ function compareScreens(run, { shownMidway, shownAtEnd, middle, typedAhead, writ
     wanted = { lines: render(real.tail), cut: real.length > real.tail.length };
   }
   assertSameScreen(shownAtEnd, wanted, "At the end", typedAhead);
+}
+
+const bare = (text) => text.replace(/\s+/g, " ").trim();
+
+// What was last announced, and the status line, with their white space made single spaces;
+// run in the page.
+function announced() {
+  const bare = (text) => text.replace(/\s+/g, " ").trim();
+  return { text: bare(document.getElementById("announcement").textContent),
+           status: document.getElementById("state").textContent };
+}
+
+// Whether the step before `step` answered one question: a line and its Enter, and no more.
+function oneTurn(steps, step) {
+  if (step === 0) return true;
+  const [prompt, keys] = [steps[step - 2], steps[step - 1]];
+  const found = tokens(keys);
+  return prompt !== WRITING && found.filter((t) => ["\n", "⏎", "\x04"].includes(t.key)).length === 1 &&
+    ["\n", "⏎"].includes(found.at(-1).key) && !found.some((t) => t.paste !== undefined || t.resize || restarts(t));
+}
+
+// From the top of the page, Tab reaches the program buttons, the terminal and the buttons
+// under it, in that order, and Shift+Tab goes back.
+async function tabFromTheTop(page) {
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.click("h1"); // where Tab starts from
+  const order = [];
+  for (let tabs = 0; tabs < 10; ++tabs) {
+    await page.type("\t");
+    order.push(await page.evaluate(focus));
+  }
+  const expected = [...PROGRAMS, "the terminal", "#end", "#stop"];
+  assert.deepEqual(order.slice(0, expected.length), expected, "the order of Tab");
+  await page.type("⇤⇤");
+  await expectFocus(page, "the terminal", "Shift+Tab");
+}
+
+const PROGRAMS = ["gradepoint", "arithloop", "durasplit", "factorlist", "signtest", "lettertri", "sqrtloop"];
+
+// The lines of the log (role "log"), and what it says it left out; run in the page.
+function logged() {
+  const log = document.getElementById("log");
+  const lines = [...log.children].slice(1).map((line) => line.textContent);
+  while (lines.at(-1) === "") lines.pop();
+  return { lines, note: log.firstElementChild.textContent, role: log.getAttribute("role") };
+}
+
+// The log holds the lines the terminal shows, its last ones if it left some out, which it
+// says; and in Chromium the accessibility tree holds it, with the role log.
+async function compareLog(page, shown) {
+  const log = await page.evaluate(logged);
+  const cut = log.note !== "";
+  assert.ok(log.lines.length <= 300, `the log holds ${log.lines.length} lines`);
+  if (cut) assert.match(log.note, /^\(\d+ earlier lines left out\)$/);
+  if (!agree({ lines: log.lines, cut }, shown)) {
+    assert.fail(`the log differs from the terminal.\nThe log ends:\n${log.lines.slice(-8).join("\n")}\n` +
+                `The terminal ends:\n${shown.lines.slice(-8).join("\n")}`);
+  }
+  const tree = await page.accessibilityTree();
+  if (tree === null) return;
+  const node = tree.find((n) => n.role?.value === "log");
+  assert.ok(node, "no node with the role log in the accessibility tree");
+  const byId = new Map(tree.map((n) => [n.nodeId, n]));
+  const texts = [];
+  const walk = (n) => {
+    if (n.role?.value === "StaticText") texts.push(n.name?.value ?? "");
+    for (const id of n.childIds ?? []) if (byId.has(id)) walk(byId.get(id));
+  };
+  walk(node);
+  assert.deepEqual(texts.map(bare), [log.note, ...log.lines].map(bare).filter((text) => text !== ""),
+                   "the log's text in the accessibility tree");
+}
+
+const AXE = readFileSync(join(root, "web", "node_modules", "axe-core", "axe.min.js"), "utf8");
+const WCAG = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];
+
+// axe finds no violation of WCAG 2.0 to 2.2, A and AA.
+async function audit(page, where) {
+  await page.evaluate((source) => {
+    if (!window.axe) (0, eval)(source);
+  }, AXE);
+  const violations = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: "tag", values: tags } })
+    .then((found) => found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`)), WCAG);
+  assert.deepEqual(violations, [], `axe ${where}`);
 }
 
 function build() {

@@ -1,0 +1,119 @@
+// The dialogue as text, for a screen reader, fed the same writes as the terminal and in the
+// same order (screen.js): a log of the lines that the terminal shows (what the program wrote,
+// and each answer as it was sent), and one announcement a turn: when the program waits for an
+// answer, or ends, what it wrote since it last waited.
+//
+// The log is brought up to date only at those moments, so that it is not read out a
+// character at a time, and it is not itself a live region: the announcement is. It keeps its
+// last lines, within a count and a size, and says how many earlier ones it left out.
+const MAX_LINES = 300;
+const MAX_CHARS = 256 * 1024;
+const SAID = 2000; // the most an announcement says: the end of what was written
+
+export class Transcript {
+  constructor(log, announcement) {
+    this.log = log;
+    this.announcement = announcement;
+    this.clear();
+  }
+
+  // A new dialogue.
+  clear() {
+    this.decoder = new TextDecoder();
+    this.lines = []; // ended since the log was last brought up to date
+    this.linesSize = 0;
+    this.row = ""; // the line being written, and where on it the next character goes
+    this.column = 0;
+    this.open = null; // the log's element for the line that was unended when it was shown
+    this.said = "";
+    this.leftOut = 0;
+    this.note = document.createElement("p");
+    this.log.replaceChildren(this.note);
+  }
+
+  // Text the page echoes, or bytes the program wrote.
+  add(data) {
+    const program = typeof data !== "string";
+    const text = program ? this.decoder.decode(data, { stream: true }) : data;
+    if (program) this.said = (this.said + text).slice(-4 * SAID);
+    const parts = text.split("\n");
+    for (let i = 0; i < parts.length; ++i) {
+      if (i > 0) this.endLine();
+      this.write(parts[i]);
+    }
+  }
+
+  // The program waits for an answer, or has ended: the log is brought up to date, and what
+  // the program wrote since it last waited is announced.
+  turn() {
+    this.show();
+    let said = this.said.trimEnd();
+    if (said.length > SAID) said = said.slice(said.indexOf("\n", said.length - SAID) + 1);
+    if (said.trim()) this.announcement.textContent = said;
+    this.said = "";
+  }
+
+  // Like a terminal, given "\r\n" for each line end: "\r" goes to the line's start, "\b"
+  // back one place, and the rest is written over what is there.
+  write(part) {
+    if (this.column === this.row.length && !/[\r\b]/.test(part)) {
+      this.row += part;
+      this.column = this.row.length;
+      return;
+    }
+    for (const c of part) {
+      if (c === "\r") this.column = 0;
+      else if (c === "\b") this.column = Math.max(0, this.column - 1);
+      else {
+        const before = this.row.padEnd(this.column);
+        this.row = before.slice(0, this.column) + c + before.slice(this.column + 1);
+        ++this.column;
+      }
+    }
+  }
+
+  endLine() {
+    this.lines.push(this.row.trimEnd());
+    this.linesSize += this.lines.at(-1).length;
+    this.row = "";
+    this.column = 0;
+    if (this.lines.length > 2 * MAX_LINES || this.linesSize > 2 * MAX_CHARS) this.forget();
+  }
+
+  // Leaves out all but the last lines ended since the log was shown; the line that was open
+  // then stays in the log as it was shown, until newer ones push it out.
+  forget() {
+    let keep = 0;
+    let size = 0;
+    while (keep < Math.min(MAX_LINES, this.lines.length) && size <= MAX_CHARS)
+      size += this.lines[this.lines.length - ++keep].length;
+    const count = this.lines.length - keep - (this.open ? 1 : 0);
+    this.open = null;
+    this.lines = this.lines.slice(-keep);
+    this.linesSize = size;
+    this.leftOut += count;
+  }
+
+  show() {
+    const lines = [...this.lines, this.row.trimEnd()];
+    this.lines = [];
+    this.linesSize = 0;
+    if (this.open) this.open.textContent = lines.shift();
+    const elements = lines.map((line) => {
+      const element = document.createElement("div");
+      element.textContent = line;
+      return element;
+    });
+    this.log.append(...elements.slice(-MAX_LINES));
+    this.leftOut += Math.max(0, elements.length - MAX_LINES);
+    this.open = this.log.lastElementChild;
+    let size = 0;
+    for (const element of this.log.children) size += element.textContent.length;
+    while (this.log.children.length - 1 > MAX_LINES || (size > MAX_CHARS && this.log.children.length > 2)) {
+      size -= this.note.nextElementSibling.textContent.length;
+      this.note.nextElementSibling.remove();
+      ++this.leftOut;
+    }
+    this.note.textContent = this.leftOut ? `(${this.leftOut} earlier lines left out)` : "";
+  }
+}
