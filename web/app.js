@@ -31,8 +31,9 @@ const terminal = new Terminal({
   minimumContrastRatio: 4.5,
   theme: { background: "#000000" },
 });
-// Tab leaves the terminal as it leaves any field; no program needs one.
-terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab");
+// Tab leaves the terminal as it leaves any field; no program needs one. (WebKitGTK names
+// Shift+Tab's key "Unidentified": its code is Tab's.)
+terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab" && event.keyCode !== 9);
 const fit = new FitAddon();
 terminal.loadAddon(fit);
 const transcript = new Transcript($("log"), $("announcement"));
