@@ -6,7 +6,8 @@ interrupting), each answer typed once its prompt is shown.
     real_terminal.py PROGRAM < steps.json
 
 steps.json is a list of [prompt, keys, more]: wait until the screen ends with `prompt`
-(ignoring white space at the end), or, where `prompt` is null, until the program has
+(ignoring white space at the end) and the program waits to read the terminal (Linux's
+/proc tells), or, where `prompt` is null, until the program has
 written `more` bytes since the last step; then type `keys` at once, as the terminal's
 keyboard sends them ("\\r" Enter, "\\x7f" Backspace, "\\x04" Ctrl-D, "\\x03" Ctrl-C).
 Prints JSON: the exit status (a negative signal number when killed), where in the output
@@ -23,6 +24,12 @@ import time
 
 TAIL = 4 << 20
 WAIT = 20.0
+
+
+def waits_to_read(pid):
+    """Whether the program sleeps in a read of its terminal (or any wait of the kind)."""
+    with open(f"/proc/{pid}/stat") as stat, open(f"/proc/{pid}/wchan") as wchan:
+        return stat.read().rsplit(")", 1)[1].split()[0] == "S" and wchan.read() == "wait_woken"
 
 
 def main():
@@ -43,15 +50,20 @@ def main():
         output.extend(chunk)
         return bool(chunk)
 
+    def asks(prompt):
+        """Whether the screen ends with `prompt`, and the program waits for the terminal."""
+        shown = output[max(since, len(output) - 4096):].replace(b"\r", b"").rstrip()
+        return shown.endswith(prompt.encode("latin-1")) and waits_to_read(pid) and \
+            not select.select([terminal], [], [], 0)[0]
+
     marks = []
     since = 0  # where the output that answers the last keys begins
     for prompt, keys, more in steps:
         deadline = time.monotonic() + WAIT
-        while not (output[max(since, len(output) - 4096):].replace(b"\r", b"").rstrip()
-                   .endswith(prompt.encode("latin-1"))
-                   if prompt is not None else len(output) - since >= more):
-            if not read_more(deadline - time.monotonic()):
+        while not (asks(prompt) if prompt is not None else len(output) - since >= more):
+            if time.monotonic() > deadline:
                 sys.exit(f"{program}: {prompt!r} not shown; the screen ends {bytes(output[-200:])!r}")
+            read_more(0.02)
         marks.append(len(output))
         os.write(terminal, keys.encode("latin-1"))
         since = len(output)

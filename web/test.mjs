@@ -37,6 +37,7 @@ const TURNED = { width: 844, height: 390 };
 const KEYBOARD_OPEN = { width: 390, height: 460 }; // a phone with its touch keyboard up
 const TABLET = { width: 820, height: 1180 };
 const NARROW = { width: 320, height: 640 };
+const ZOOMED = { width: 640, height: 400 }; // a laptop's window with the page zoomed to 200 %
 
 // Stands for a prompt: two looks a moment apart see the program's output grow.
 const WRITING = Symbol("writing");
@@ -75,6 +76,7 @@ const DIALOGUES = [
   ["arithloop", PHONE, "touch", "calculator :", "2⏎", "first number....", "-2147483648⏎", "second number....", "-1\n", "operator..", "/⏎", "first number....", "5\x04\x04"],
   ["signtest", TABLET, "touch", "confused number...", "0⏎"],
   audited(["factorlist", NARROW, "touch", "divisor number", "1⏎", "limit...", "6⏎"]),
+  ["durasplit", ZOOMED, "keys", "number of the day...", "731\n"],
   ["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"],
   ["sqrtloop", PHONE, "touch", "root finding", "3⏎", "number...", resize(TURNED) + "9⏎", "byPlease enter your number...", resize(KEYBOARD_OPEN) + "2⏎", "byPlease enter your number...", resize(PHONE) + "1\x04\x04"],
   ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", resize(PHONE) + "2\n", "theory course grade point :", "4\n", "lab course grade point :", resize(LAPTOP) + "3\n", "theory course grade point :", "2 1 0 4\n"],
@@ -229,13 +231,14 @@ function nativeOutput(program, input, limit = 1 << 30) {
   }
 }
 
-// Whether the screen ends with `prompt`, and the terminal's rows in the window, down to
-// the one with the cursor, show it; run in the page.
+// Whether the program waits for an answer, the screen ends with `prompt`, and the
+// terminal's rows in the window, down to the one with the cursor, show it; run in the page.
 function shows(prompt) {
   const bare = (text) => text.replace(/[\s\u00a0]+/g, "");
   const rows = [...document.querySelectorAll("#terminal .xterm-rows > div")];
   const shown = rows.slice(0, rows.indexOf(window.suite.cursorRow()) + 1).map((row) => row.textContent);
-  return window.suite.screen().trimEnd().endsWith(prompt) && bare(shown.join("")).endsWith(bare(prompt));
+  return window.suite.state === "waiting" && window.suite.screen().trimEnd().endsWith(prompt) &&
+    bare(shown.join("")).endsWith(bare(prompt));
 }
 
 // What is out of the window of all that must be in it; run in the page.
