@@ -383,7 +383,7 @@ async function dialogue(page, line, engine) {
       if (line.audit && step === 0) await audit(page, `at ${JSON.stringify(prompt)}`);
     }
     if (step === 4 && (size.width < 500 || line[0] === "gradepoint")) // mid-dialogue
-      await page.screenshot(join(shots, `${engine}-${line[0]}-${size.width}.png`));
+      await page.screenshot(join(shots, `${engine}-${DIALOGUES.indexOf(line) + 1}-${line[0]}-${size.width}.png`));
     await press(page, how, keys, runs[run]);
     await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
     ++inRun;
