@@ -52,6 +52,9 @@ const byKeyboard = (id) => `⟪key:${id}⟫`;
 // Lines where axe looks at the page, while the program waits for the first answer and at
 // the end.
 const audited = (line) => Object.assign(line, { audit: true });
+// A line played in Chromium alone, which tells the JS heap: 200 MB take Firefox and WebKit
+// one to two minutes each here, and the line of lettertri 5000 checks all else it would.
+const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
 
 // A dialogue a line: the program, the window, how it is typed, then each text the screen
 // must end with and the keys typed then: "\n" Enter, "\b" Backspace, "\x04" Ctrl-D (the end
@@ -83,7 +86,8 @@ const DIALOGUES = [
   ["sqrtloop", LAPTOP, "pointer", "root finding", "3\n", "number...", "16\n", "byPlease enter your number...", "2\x04\x04"],
   ["factorlist", LAPTOP, "pointer", "divisor number", "5\n", "limit...", "36\n", "by...Please enter your limit...", "\x03" + AGAIN, "divisor number", "1\n", "limit...", "28\n"],
   ["durasplit", LAPTOP, "keys", "number of the day...", choose("gradepoint") + choose("signtest"), "confused number...", "7\n"],
-  ["lettertri", LAPTOP, "keys", "targeted number....", "20000\n", WRITING, "8\n"],
+  heapOnly(["lettertri", LAPTOP, "keys", "targeted number....", "20000\n", WRITING, "8\n"]),
+  ["lettertri", LAPTOP, "keys", "targeted number....", "5000\n", WRITING, "8\n"],
   ["lettertri", LAPTOP, "pointer", "targeted number....", "60000\n", WRITING, "\x03"],
   ["lettertri", LAPTOP, "keys", "targeted number....", "60000\n", WRITING, choose("signtest"), "confused number...", "-9\n"],
 ];
@@ -577,7 +581,8 @@ test("the page in every engine", async (t) => {
           for (const [index, line] of DIALOGUES.entries()) {
             if (only && !only.includes(index + 1)) continue;
             const [program, size, how] = line;
-            await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, async () => {
+            const skip = line.engines && !line.engines.includes(engine) && `in ${line.engines.join(", ")} only`;
+            await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, async () => {
               const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });
               try {
                 await dialogue(page, line, engine);
