@@ -11,8 +11,8 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch } from "../web/engines.mjs";
-import { serve } from "../web/serve.mjs";
+import { launch } from "../web/harness/engines.mjs";
+import { serve } from "../web/harness/serve.mjs";
 
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
 const rounds = Number(process.argv[2] ?? 5);

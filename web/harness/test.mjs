@@ -11,7 +11,7 @@
 //   went before;
 // - in Chromium, the JS heap grows by less than 64 MB from the start to the end.
 //
-//   node --test web/test.mjs                  (ENGINES=firefox,webkit for some of them)
+//   node --test web/harness/test.mjs                 (ENGINES=firefox,webkit for some of them)
 //
 // An engine that is not installed fails, naming its package. Screenshots are left in
 // web/test-output/.
@@ -25,7 +25,7 @@ import { crc32 } from "node:zlib";
 import { launch } from "./engines.mjs";
 import { serve } from "./serve.mjs";
 
-const root = dirname(dirname(fileURLToPath(import.meta.url)));
+const root = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
 const site = join(root, "web", "site");
 const native = join(root, "build");
 const shots = join(root, "web", "test-output");
@@ -210,7 +210,7 @@ function assertSameScreen(shown, wanted, where, typedAhead) {
 
 // The native program on a real terminal, typed `steps` ([prompt or null, keys, bytes]).
 function onRealTerminal(program, steps) {
-  const found = JSON.parse(execFileSync("python3", [join(root, "web", "real_terminal.py"), join(native, program)],
+  const found = JSON.parse(execFileSync("python3", [join(root, "web", "harness", "real_terminal.py"), join(native, program)],
                                         { input: JSON.stringify(steps), maxBuffer: 1 << 28 }));
   const text = (base64) => Buffer.from(base64, "base64").toString("latin1");
   return { ...found, head: text(found.head), tail: text(found.tail) };

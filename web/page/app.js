@@ -272,4 +272,22 @@ function start() {
   choose(...asked);
 }
 
+// After one visit the page runs offline (worker.js). A new version, once fetched, waits
+// for a load of the page: then it takes over, if no other page of the site is open, and the
+// page loads again from it. Where service workers are refused (a file: URL, a private
+// window), or the browser has none, the page runs from the network as before.
+async function keepForOffline() {
+  try {
+    const workers = navigator.serviceWorker;
+    const registration = await workers?.register("worker.js");
+    if (registration?.waiting && workers.controller) {
+      workers.addEventListener("controllerchange", () => location.reload());
+      registration.waiting.postMessage("take over");
+    }
+  } catch {
+    // Refused: some browsers throw at the mere look at navigator.serviceWorker.
+  }
+}
+
+keepForOffline();
 start();

@@ -1,0 +1,34 @@
+# Puts the site together in SITE: the page (PAGE; its worker written last, by
+# worker.cmake), the programs (PROGRAMS, built in BUILT) and their LICENSE, the scripts it
+# takes from the npm packages in MODULES with their licences, and the icons drawn from
+# PAGE/icon.svg by RSVG_CONVERT.
+# Run by the target `site` (site.cmake).
+file(REMOVE_RECURSE ${SITE})
+file(GLOB page RELATIVE ${PAGE} ${PAGE}/*)
+list(REMOVE_ITEM page worker.js.in)
+foreach(name IN LISTS page)
+  file(COPY ${PAGE}/${name} DESTINATION ${SITE})
+endforeach()
+string(REPLACE "," ";" PROGRAMS ${PROGRAMS})
+foreach(program IN LISTS PROGRAMS)
+  file(COPY ${BUILT}/${program}.wasm DESTINATION ${SITE}/programs)
+endforeach()
+file(COPY ${LICENSE} DESTINATION ${SITE})
+file(COPY ${MODULES}/@xterm/xterm/lib/xterm.mjs ${MODULES}/@xterm/xterm/css/xterm.css
+     ${MODULES}/@xterm/addon-fit/lib/addon-fit.mjs ${MODULES}/@xterm/xterm/LICENSE
+     DESTINATION ${SITE}/vendor/xterm)
+file(GLOB shim ${MODULES}/@bjorn3/browser_wasi_shim/dist/*.js ${MODULES}/@bjorn3/browser_wasi_shim/LICENSE-*)
+file(COPY ${shim} DESTINATION ${SITE}/vendor/browser_wasi_shim)
+
+# A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and
+# the corners are filled with its background.
+file(MAKE_DIRECTORY ${SITE}/icons)
+foreach(icon "192.png;-w;192;-h;192" "512.png;-w;512;-h;512"
+             "maskable-512.png;-w;512;-h;512;--background-color;#15171c")
+  list(POP_FRONT icon name)
+  execute_process(COMMAND ${RSVG_CONVERT} ${icon} -o ${SITE}/icons/${name} ${PAGE}/icon.svg
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+set(TEMPLATE ${PAGE}/worker.js.in)
+include(${CMAKE_CURRENT_LIST_DIR}/worker.cmake)
