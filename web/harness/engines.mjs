@@ -9,15 +9,16 @@
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
-// focus; resize(size) gives the page another window; heapUsed() the bytes of its JS heap
-// after a garbage collection, and accessibilityTree() its nodes, where the engine tells
+// focus; resize(size) gives the page another window; reload() loads it again; heapUsed()
+// the bytes of its JS heap after a garbage collection, accessibilityTree() its nodes and
+// installabilityErrors() what keeps it from being installed, where the engine tells
 // (Chromium), else null.
 import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
-import { Pointer } from "selenium-webdriver/lib/input.js";
+import { Origin, Pointer } from "selenium-webdriver/lib/input.js";
 
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
@@ -115,6 +116,21 @@ class PuppeteerPage extends Page {
     return this.page.setViewport({ width, height, hasTouch: this.mobile, isMobile: this.mobile });
   }
 
+  reload() {
+    return this.page.reload();
+  }
+
+  // What keeps the page from being installed, in Chromium's words, where the engine tells.
+  async installabilityErrors() {
+    if (this.engine !== "chromium") return null;
+    const session = await this.page.createCDPSession();
+    try {
+      return (await session.send("Page.getInstallabilityErrors")).installabilityErrors;
+    } finally {
+      await session.detach();
+    }
+  }
+
   async heapUsed() {
     if (this.engine !== "chromium") return null;
     const session = await this.page.createCDPSession();
@@ -154,8 +170,11 @@ class PuppeteerPage extends Page {
     return this.page.click(selector);
   }
 
+  // A finger taps what is in view: the element is scrolled into it first.
   async tap(selector) {
-    const box = await (await this.page.$(selector)).boundingBox();
+    const element = await this.page.$(selector);
+    await element.evaluate((found) => found.scrollIntoView({ block: "nearest", inline: "nearest" }));
+    const box = await element.boundingBox();
     await this.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
   }
 
@@ -228,9 +247,10 @@ async function retry(make) {
 
 // MiniBrowser's window is never narrower than its toolbar (447 px): the page is shown in a
 // frame of the size asked for, which is the page's whole window as far as it can tell, so
-// that it can take any size, and another while it runs.
-const FRAME = (url) => `data:text/html,${encodeURIComponent(`<body style="margin:0">
-  <iframe src="${url}" style="border:0;display:block"></iframe>`)}`;
+// that it can take any size, and another while it runs. The frame comes from the page's
+// own server (serve.mjs), since a page in a frame of another origin is no secure context:
+// WebKit gives it no service worker.
+const FRAME = (url) => `${new URL(url).origin}/.frame?src=${encodeURIComponent(url)}`;
 
 class WebKitPage extends Page {
   static async open(driver, url, size) {
@@ -241,7 +261,22 @@ class WebKitPage extends Page {
     return page;
   }
 
+  // The frame's page loaded again, as a reload of the window would (the frame itself is not:
+  // its server may be gone). Done once the old page is.
+  async reload() {
+    await this.evaluate(() => {
+      window.reloaded = true;
+      setTimeout(() => location.reload());
+    });
+    const until = Date.now() + 10000;
+    while (await this.evaluate(() => window.reloaded).catch(() => true)) {
+      if (Date.now() > until) throw new Error("the page does not load again");
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+  }
+
   async resize({ width, height }) {
+    this.size = { width, height };
     const driver = this.driver;
     await driver.switchTo().defaultContent();
     const chrome = await driver.executeScript("return [outerWidth - innerWidth, outerHeight - innerHeight]");
@@ -255,6 +290,10 @@ class WebKitPage extends Page {
   }
 
   heapUsed() {
+    return null;
+  }
+
+  installabilityErrors() {
     return null;
   }
 
@@ -288,17 +327,22 @@ class WebKitPage extends Page {
   }
 
   // WebKitGTK's WebDriver turns a touch into mouse events: the page is told first, by the
-  // pointer event a touch screen begins with, that a finger is down there.
+  // pointer event a touch screen begins with, that a finger is down there. The finger goes
+  // where the window shows the element, a third of the way down: WebKitGTK's scroll bar of
+  // a row that scrolls sideways takes the lower half of the row's buttons. (The frame is at
+  // the window's top left.)
   async tap(selector) {
-    await this.evaluate((found) => {
+    const [x, y] = await this.evaluate((found) => {
       const element = document.querySelector(found);
+      element.scrollIntoView({ block: "nearest", inline: "nearest" });
       const box = element.getBoundingClientRect();
+      const middle = [box.x + box.width / 2, box.y + box.height / 3];
       element.dispatchEvent(new PointerEvent("pointerdown", { pointerType: "touch", bubbles: true,
-        clientX: box.x + box.width / 2, clientY: box.y + box.height / 2 }));
+        clientX: middle[0], clientY: middle[1] }));
+      return middle.map(Math.round);
     }, selector);
-    const element = await this.driver.findElement(By.css(selector));
     const finger = new Pointer("finger", Pointer.Type.TOUCH);
-    await this.driver.actions().insert(finger, finger.move({ origin: element }), finger.press(),
+    await this.driver.actions().insert(finger, finger.move({ origin: Origin.VIEWPORT, x, y }), finger.press(),
                                        finger.release()).perform();
   }
 

@@ -17,7 +17,8 @@
 // web/test-output/.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -55,6 +56,15 @@ const audited = (line) => Object.assign(line, { audit: true });
 // A line played in Chromium alone, which tells the JS heap: 200 MB take Firefox and WebKit
 // one to two minutes each here, and the line of lettertri 5000 checks all else it would.
 const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
+// Lines on a server of their own, a new origin with a worker of its own, which is stopped
+// for good once the worker keeps the site, and the page loaded again: `updated` first
+// starts it again on the site rebuilt with its page's title changed, and loads the page
+// until it shows it.
+const offline = (line) => Object.assign(line, { worker: "offline" });
+const updated = (line) => Object.assign(line, { worker: "updated" });
+// Where the page must be installable: its manifest's icons load, at their sizes, and
+// Chromium names nothing that keeps it from being installed.
+const installable = (line) => Object.assign(line, { install: true });
 
 // A dialogue a line: the program, the window, how it is typed, then each text the screen
 // must end with and the keys typed then: "\n" Enter, "\b" Backspace, "\x04" Ctrl-D (the end
@@ -90,6 +100,8 @@ const DIALOGUES = [
   ["lettertri", LAPTOP, "keys", "targeted number....", "5000\n", WRITING, "8\n"],
   ["lettertri", LAPTOP, "pointer", "targeted number....", "60000\n", WRITING, "\x03"],
   ["lettertri", LAPTOP, "keys", "targeted number....", "60000\n", WRITING, choose("signtest"), "confused number...", "-9\n"],
+  installable(offline(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3.5⏎", "lab course grade point :", "4⏎", "theory course grade point :", "2.75⏎", "lab course grade point :", "3⏎", "theory course grade point :", "3.25⏎", "fourth theory course grade point", "4⏎" + choose("sqrtloop"), "root finding", "3⏎", "number...", "10⏎", "byPlease enter your number...", "\x04"])),
+  updated(["factorlist", LAPTOP, "keys", "divisor number", "3\n", "limit...", "20\n", "by...Please enter your limit...", "\x04"]),
 ];
 
 // The keys of a step one by one, each a key or one of the steps above.
@@ -557,6 +569,110 @@ async function audit(page, where) {
   assert.deepEqual(violations, [], `axe ${where}`);
 }
 
+// The versions the page's cache holds, and the files of each; run in the page.
+async function kept() {
+  const found = {};
+  for (const name of await caches.keys()) {
+    const files = (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname.slice(1));
+    found[name.split(" ").at(-1)] = files.sort();
+  }
+  return found;
+}
+
+// The site's files that its worker keeps, and their version, as the build wrote them.
+function keeps(folder) {
+  const files = readdirSync(folder, { recursive: true, withFileTypes: true }).filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath ?? entry.path, entry.name).slice(folder.length + 1))
+    .filter((name) => name !== "worker.js").sort();
+  const version = readFileSync(join(folder, "worker.js"), "utf8").match(/\$\{PREFIX\}([0-9a-f]{16})`/)[1];
+  return { [version]: files };
+}
+
+// Whether the worker controls the page; run in the page.
+const controlled = () => navigator.serviceWorker?.controller?.state === "activated";
+
+// Waits until `check()` is true, or fails after 20 s with `message`. A check that throws, as
+// one in a page being loaded again does, is not true.
+async function eventually(check, message) {
+  const until = Date.now() + 20000;
+  while (!(await check().catch(() => false))) {
+    if (Date.now() > until) throw new Error(message);
+    await pause(100);
+  }
+}
+
+// Waits until the page is loaded and its program started, through the loads the worker
+// asks for.
+const started = (page, message) =>
+  eventually(async () => ["running", "waiting"].includes(await page.evaluate(() => window.suite?.state)), message);
+
+const NO_WORKER = (engine) => `no service worker took the page in ${engine}`;
+
+// The line's page, on a server of its own (see offline and updated), as the worker alone
+// serves it; then `play(page)`.
+async function underWorker(browser, line, engine, play) {
+  const [program, size, how] = line;
+  const copy = mkdtempSync(join(tmpdir(), "site-"));
+  cpSync(site, copy, { recursive: true });
+  let server = await serve(copy);
+  try {
+    const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
+    try {
+      await page.waitFor(controlled, null, 20000, NO_WORKER(engine));
+      await eventually(async () => Object.keys(await page.evaluate(kept)).length > 0, "nothing is kept");
+      assert.deepEqual(await page.evaluate(kept), keeps(copy), "the first version kept");
+      if (line.worker === "updated") {
+        await server.stop();
+        const html = join(copy, "index.html");
+        writeFileSync(html, readFileSync(html, "utf8").replace("</title>", " (rebuilt)</title>"));
+        execFileSync("cmake", [`-DSITE=${copy}`, `-DTEMPLATE=${join(root, "web", "page", "worker.js.in")}`,
+                               "-P", join(root, "web", "worker.cmake")]);
+        server = await serve(copy, {}, server.port);
+        await page.reload(); // which finds the new version: its worker fetches it, and waits
+        await started(page, "the page does not load again");
+        await page.waitFor(async () => (await navigator.serviceWorker.getRegistration())?.waiting !== null, null, 20000,
+                           "no new worker waits to take over");
+        await page.reload(); // where it takes over, and the page loads again from it
+        await eventually(async () => (await page.evaluate(() => document.title)).endsWith("(rebuilt)"),
+                         "the changed file is not served");
+        await started(page, "the new version does not load");
+        const wanted = keeps(copy);
+        await eventually(async () => Object.keys(await page.evaluate(kept)).join() === Object.keys(wanted).join(),
+                         "the old version's cache is still there");
+        assert.deepEqual(await page.evaluate(kept), wanted, "the new version kept");
+      }
+      await server.stop();
+      await page.reload();
+      await started(page, `the page does not load from its worker with the server stopped in ${engine}`);
+      await play(page);
+    } finally {
+      await page.close();
+    }
+  } finally {
+    await server.stop();
+    rmSync(copy, { recursive: true, force: true });
+  }
+}
+
+// The manifest's icons load at the sizes it gives, and Chromium tells of no reason that
+// keeps the page from being installed.
+async function checkInstallable(page) {
+  const icons = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const manifest = await (await fetch(link.href)).json();
+    return Promise.all(manifest.icons.map(async (icon) => {
+      const image = new Image();
+      image.src = new URL(icon.src, link.href);
+      await image.decode();
+      return [icon.sizes, `${image.naturalWidth}x${image.naturalHeight}`];
+    }));
+  });
+  assert.ok(icons.length >= 3, "the manifest names fewer than three icons");
+  for (const [sizes, loaded] of icons) assert.equal(loaded, sizes, "an icon's size");
+  const errors = await page.installabilityErrors();
+  if (errors !== null) assert.deepEqual(errors, [], "Chromium's installability errors");
+}
+
 function build() {
   const quiet = { stdio: ["ignore", "ignore", "inherit"] };
   execFileSync(join(root, "web", "build-site"), quiet);
@@ -571,7 +687,7 @@ const only = process.env.LINES?.split(",").map(Number); // for a look at some li
 
 test("the page in every engine", async (t) => {
   build();
-  const { server, address } = await serve(site);
+  const { stop, address } = await serve(site);
   try {
     for (const engine of engines) {
       await t.test(engine, async (t) => {
@@ -583,10 +699,15 @@ test("the page in every engine", async (t) => {
             const [program, size, how] = line;
             const skip = line.engines && !line.engines.includes(engine) && `in ${line.engines.join(", ")} only`;
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, async () => {
-              const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });
-              try {
+              const play = async (page) => {
+                if (line.install) await checkInstallable(page);
                 await dialogue(page, line, engine);
                 assert.deepEqual(page.errors, []);
+              };
+              if (line.worker) return underWorker(browser, line, engine, play);
+              const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });
+              try {
+                await play(page);
               } finally {
                 await page.close();
               }
@@ -598,6 +719,6 @@ test("the page in every engine", async (t) => {
       });
     }
   } finally {
-    server.close();
+    await stop();
   }
 });
