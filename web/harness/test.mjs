@@ -9,7 +9,9 @@
 // - at every prompt, the line being typed and the controls are in the window, the status and
 //   the buttons are the running program's, and after each button the keys go where they
 //   went before;
-// - in Chromium, the JS heap grows by less than 64 MB from the start to the end.
+// - in Chromium, the JS heap grows by less than 64 MB from the start to the end;
+// - on the lines marked offline or updated, the page runs from its service worker with its
+//   server stopped, and a rebuilt site replaces the one before whole.
 //
 //   node --test web/harness/test.mjs                 (ENGINES=firefox,webkit for some of them)
 //
@@ -17,7 +19,7 @@
 // web/test-output/.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
@@ -614,6 +616,8 @@ async function underWorker(browser, line, engine, play) {
   const [program, size, how] = line;
   const copy = mkdtempSync(join(tmpdir(), "site-"));
   cpSync(site, copy, { recursive: true });
+  const added = statSync(join(copy, "worker.js")).size + statSync(join(copy, "manifest.webmanifest")).size;
+  assert.ok(added <= 10240, `the worker and the manifest take ${added} bytes`);
   let server = await serve(copy);
   try {
     const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
