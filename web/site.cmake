@@ -22,5 +22,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${site}/worker.js)
 install(DIRECTORY ${site}/ DESTINATION .)
+# cpack packs the site once it is built, without building the tests of the same build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_FILE_NAME arithmetic-suite-web-${PROJECT_VERSION})
 set(CPACK_GENERATOR TGZ)
