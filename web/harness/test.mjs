@@ -608,7 +608,10 @@ async function eventually(check, message) {
 const started = (page, message) =>
   eventually(async () => ["running", "waiting"].includes(await page.evaluate(() => window.suite?.state)), message);
 
-const NO_WORKER = (engine) => `no service worker took the page in ${engine}`;
+// Each engine runs service workers under its automation here; a page framed by another
+// origin (a data: URL, about:blank) is no secure context, and WebKit gives it none.
+const NO_WORKER = (engine) => `no service worker took the page in ${engine} within 20 s ` +
+  "(each engine runs them under automation here, in a page of a secure context, framed by none or by its own origin)";
 
 // The line's page, on a server of its own (see offline and updated), as the worker alone
 // serves it; then `play(page)`.
