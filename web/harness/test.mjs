@@ -60,8 +60,8 @@ const audited = (line) => Object.assign(line, { audit: true });
 const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
 // Lines on a server of their own, a new origin with a worker of its own, which is stopped
 // for good once the worker keeps the site, and the page loaded again: `updated` first
-// starts it again on the site rebuilt with its page's title changed, and loads the page
-// until it shows it.
+// starts it again on the site rebuilt with its page's title changed (see rebuilt()), and
+// loads the page until it shows it.
 const offline = (line) => Object.assign(line, { worker: "offline" });
 const updated = (line) => Object.assign(line, { worker: "updated" });
 // Where the page must be installable: its manifest's icons load, at their sizes, and
@@ -630,23 +630,7 @@ async function underWorker(browser, line, engine, play) {
       assert.deepEqual(await page.evaluate(kept), keeps(copy), "the first version kept");
       if (line.worker === "updated") {
         await server.stop();
-        const html = join(copy, "index.html");
-        writeFileSync(html, readFileSync(html, "utf8").replace("</title>", " (rebuilt)</title>"));
-        execFileSync("cmake", [`-DSITE=${copy}`, `-DTEMPLATE=${join(root, "web", "page", "worker.js.in")}`,
-                               "-P", join(root, "web", "worker.cmake")]);
-        server = await serve(copy, {}, server.port);
-        await page.reload(); // which finds the new version: its worker fetches it, and waits
-        await started(page, "the page does not load again");
-        await page.waitFor(async () => (await navigator.serviceWorker.getRegistration())?.waiting !== null, null, 20000,
-                           "no new worker waits to take over");
-        await page.reload(); // where it takes over, and the page loads again from it
-        await eventually(async () => (await page.evaluate(() => document.title)).endsWith("(rebuilt)"),
-                         "the changed file is not served");
-        await started(page, "the new version does not load");
-        const wanted = keeps(copy);
-        await eventually(async () => Object.keys(await page.evaluate(kept)).join() === Object.keys(wanted).join(),
-                         "the old version's cache is still there");
-        assert.deepEqual(await page.evaluate(kept), wanted, "the new version kept");
+        server = await rebuilt(page, copy, server.port);
       }
       await server.stop();
       await page.reload();
@@ -659,6 +643,62 @@ async function underWorker(browser, line, engine, play) {
     await server.stop();
     rmSync(copy, { recursive: true, force: true });
   }
+}
+
+// What comes of an update of the page's worker: "installed" (it waits to take over), or
+// "redundant" or "none" (its install failed); run in the page.
+async function updateOutcome() {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update().catch(() => {});
+  const worker = registration.installing;
+  if (worker === null) return registration.waiting ? "installed" : "none";
+  return new Promise((resolve) => {
+    const settled = () => ["installed", "redundant"].includes(worker.state) && resolve(worker.state);
+    worker.addEventListener("statechange", settled);
+    settled();
+  });
+}
+
+// The site rebuilt with its page's title changed, and served again at `port`: first as a
+// server caught halfway through the update would serve it (the new worker, the old page),
+// which the worker must not keep; then whole, which the page must show after two loads,
+// with the old version's cache gone. The server.
+async function rebuilt(page, copy, port) {
+  const html = join(copy, "index.html");
+  const old = readFileSync(html, "utf8");
+  const changed = old.replace("</title>", " (rebuilt)</title>");
+  const before = await page.evaluate(kept);
+  writeFileSync(html, changed);
+  execFileSync("cmake", [`-DSITE=${copy}`, `-DTEMPLATE=${join(root, "web", "page", "worker.js.in")}`,
+                         "-P", join(root, "web", "worker.cmake")]);
+  writeFileSync(html, old);
+  const server = await serve(copy, {}, port);
+  try {
+    await installTwice(page, html, changed, before);
+  } catch (error) {
+    await server.stop();
+    throw error;
+  }
+  return server;
+}
+
+async function installTwice(page, html, changed, before) {
+  await page.reload();
+  await started(page, "the page does not load again");
+  assert.notEqual(await page.evaluate(updateOutcome), "installed", "the worker takes a half-updated site");
+  assert.deepEqual(await page.evaluate(kept), before, "the version kept after a half-updated site");
+  writeFileSync(html, changed);
+  await page.reload(); // which finds the new version: its worker fetches it, and waits
+  await started(page, "the page does not load again");
+  assert.equal(await page.evaluate(updateOutcome), "installed", "no new worker waits to take over");
+  await page.reload(); // where it takes over, and the page loads again from it
+  await eventually(async () => (await page.evaluate(() => document.title)).endsWith("(rebuilt)"),
+                   "the changed file is not served");
+  await started(page, "the new version does not load");
+  const wanted = keeps(dirname(html));
+  await eventually(async () => Object.keys(await page.evaluate(kept)).join() === Object.keys(wanted).join(),
+                   "the old version's cache is still there");
+  assert.deepEqual(await page.evaluate(kept), wanted, "the new version kept");
 }
 
 // The manifest's icons load at the sizes it gives, and Chromium tells of no reason that

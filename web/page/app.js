@@ -273,21 +273,39 @@ function start() {
 }
 
 // After one visit the page runs offline (worker.js). A new version, once fetched, waits
-// for a load of the page: then it takes over, if no other page of the site is open, and the
-// page loads again from it. Where service workers are refused (a file: URL, a private
-// window), or the browser has none, the page runs from the network as before.
-async function keepForOffline() {
+// for a load of the page: then, before the page starts, it takes over if no other page of
+// the site is open, and the page loads again from it. Nothing waits on the network: the
+// look for a newer version goes on while the page runs. Where service workers are refused
+// (a file: URL, a private window), or the browser has none, the page runs from the network.
+async function newVersionTakesOver() {
   try {
     const workers = navigator.serviceWorker;
-    const registration = await workers?.register("worker.js");
-    if (registration?.waiting && workers.controller) {
-      workers.addEventListener("controllerchange", () => location.reload());
-      registration.waiting.postMessage("take over");
-    }
+    if (!workers) return false;
+    workers.register("worker.js").catch(() => {});
+    const registration = await workers.getRegistration();
+    if (!registration?.waiting || !workers.controller) return false;
+    // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it
+    // takes over: it is asked once the page has loaded and is quiet, and again for three
+    // seconds at most.
+    await new Promise((quiet) => {
+      if (document.readyState === "complete") return setTimeout(quiet, 100);
+      addEventListener("load", () => setTimeout(quiet, 100), { once: true });
+      setTimeout(quiet, 1000);
+    });
+    return await new Promise((resolve) => {
+      workers.addEventListener("controllerchange", () => resolve(true));
+      let asked = 0;
+      const ask = () => {
+        if (asked++ === 10) return resolve(false);
+        registration.waiting?.postMessage("take over");
+        setTimeout(ask, 300);
+      };
+      ask();
+    });
   } catch {
-    // Refused: some browsers throw at the mere look at navigator.serviceWorker.
+    return false; // refused: some browsers throw at the mere look at navigator.serviceWorker
   }
 }
 
-keepForOffline();
-start();
+if (await newVersionTakesOver()) location.reload();
+else start();
