@@ -120,37 +120,33 @@ class PuppeteerPage extends Page {
     return this.page.reload();
   }
 
-  // What keeps the page from being installed, in Chromium's words, where the engine tells.
-  async installabilityErrors() {
+  // `ask(session)` with a DevTools session of the page's, where the engine has one
+  // (Chromium), else null.
+  async devtools(ask) {
     if (this.engine !== "chromium") return null;
     const session = await this.page.createCDPSession();
     try {
-      return (await session.send("Page.getInstallabilityErrors")).installabilityErrors;
+      return await ask(session);
     } finally {
       await session.detach();
     }
   }
 
-  async heapUsed() {
-    if (this.engine !== "chromium") return null;
-    const session = await this.page.createCDPSession();
-    try {
+  // What keeps the page from being installed, in Chromium's words.
+  installabilityErrors() {
+    return this.devtools(async (session) => (await session.send("Page.getInstallabilityErrors")).installabilityErrors);
+  }
+
+  heapUsed() {
+    return this.devtools(async (session) => {
       await session.send("HeapProfiler.collectGarbage");
       return (await session.send("Runtime.getHeapUsage")).usedSize;
-    } finally {
-      await session.detach();
-    }
+    });
   }
 
-  // The whole accessibility tree, where the engine gives it (Chromium), else null.
-  async accessibilityTree() {
-    if (this.engine !== "chromium") return null;
-    const session = await this.page.createCDPSession();
-    try {
-      return (await session.send("Accessibility.getFullAXTree")).nodes;
-    } finally {
-      await session.detach();
-    }
+  // The whole accessibility tree.
+  accessibilityTree() {
+    return this.devtools(async (session) => (await session.send("Accessibility.getFullAXTree")).nodes);
   }
 
   async type(keys) {
