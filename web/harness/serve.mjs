@@ -18,7 +18,12 @@ const FRAME = `<!doctype html><body style="margin:0"><iframe style="border:0;dis
 // The server, the page's address, and stop(), which ends it with its open connections.
 export function serve(site, extra = {}, port = 0) {
   const server = createServer((request, response) => {
-    const asked = new URL(request.url, "http://localhost").pathname;
+    let asked;
+    try {
+      asked = new URL(request.url, "http://localhost").pathname;
+    } catch {
+      return response.writeHead(400).end(); // no path at all, as a proxy's CONNECT gives
+    }
     if (asked === "/.frame") return response.writeHead(200, { "content-type": "text/html" }).end(FRAME);
     const path = extra[asked] ?? join(site, asked === "/" ? "index.html" : asked.slice(1));
     try {

@@ -23,14 +23,12 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, stat
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
-import { fileURLToPath } from "node:url";
 import { crc32 } from "node:zlib";
+import { build, nativeOutput, nativeProgram, root, site } from "./build.mjs";
 import { launch } from "./engines.mjs";
 import { serve } from "./serve.mjs";
+import { bare, checkTurn } from "./turns.mjs";
 
-const root = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
-const site = join(root, "web", "site");
-const native = join(root, "build");
 const shots = join(root, "web", "test-output");
 
 const LAPTOP = { width: 1280, height: 800 };
@@ -224,7 +222,7 @@ function assertSameScreen(shown, wanted, where, typedAhead) {
 
 // The native program on a real terminal, typed `steps` ([prompt or null, keys, bytes]).
 function onRealTerminal(program, steps) {
-  const found = JSON.parse(execFileSync("python3", [join(root, "web", "harness", "real_terminal.py"), join(native, program)],
+  const found = JSON.parse(execFileSync("python3", [join(root, "web", "harness", "real_terminal.py"), nativeProgram(program)],
                                         { input: JSON.stringify(steps), maxBuffer: 1 << 28 }));
   const text = (base64) => Buffer.from(base64, "base64").toString("latin1");
   return { ...found, head: text(found.head), tail: text(found.tail) };
@@ -237,16 +235,6 @@ function stoppedAt(output, from, count) {
   for (let written = 0; written < count && at < output.length; ++at)
     if (!(output[at] === "\r" && output[at + 1] === "\n")) ++written;
   return `${output.slice(0, at)}^C`;
-}
-
-// The native program's output for `input`, or its first `limit` bytes.
-function nativeOutput(program, input, limit = 1 << 30) {
-  try {
-    return execFileSync(join(native, program), { input, maxBuffer: limit });
-  } catch (error) {
-    if (error.code !== "ENOBUFS") throw error;
-    return error.stdout;
-  }
 }
 
 // Whether the program waits for an answer, the screen ends with `prompt`, and the
@@ -390,12 +378,15 @@ async function dialogue(page, line, engine) {
                        { program: runs[run].program, state: "waiting", runAgain: false, endInput: true, stop: true },
                        `the controls at ${JSON.stringify(prompt)}`);
       const said = await page.evaluate(announced);
+      const status = `${runs[run].program} is waiting for your answer.`;
+      assert.equal(said.status, status, `the status at ${JSON.stringify(prompt)}`);
       if (oneTurn(steps, step)) {
         const wrote = await page.evaluate((from) => new TextDecoder().decode(window.suite.output().subarray(from)), answered);
-        assert.equal(said.text, bare(wrote), `the announcement at ${JSON.stringify(prompt)}`);
+        checkTurn(said.lines, wrote, status, `The announcement at ${JSON.stringify(prompt)}`);
       }
-      assert.ok(said.text.endsWith(bare(prompt)), `the announcement at ${JSON.stringify(prompt)} does not end with it`);
-      assert.match(said.status, /is waiting for your answer/);
+      assert.ok(bare(said.lines.join(" ")).endsWith(`${bare(prompt)} ${status}`) ||
+                bare(said.lines.join(" ")).endsWith(`${bare(prompt)}. ${status}`),
+                `the announcement at ${JSON.stringify(prompt)} does not end with it and the status`);
       answered = await count(page);
       if (run === runs.length - 1 && inRun === middle) shownMidway = await page.evaluate(screen);
       if (line.audit && step === 0) await audit(page, `at ${JSON.stringify(prompt)}`);
@@ -410,8 +401,11 @@ async function dialogue(page, line, engine) {
   const stopped = last.typed.includes("\x03");
   await page.waitFor(() => window.suite.state === "finished", null, 300000, "the program does not end");
   await page.evaluate(() => window.suite.rendered());
-  const state = await page.evaluate(() => document.getElementById("state").textContent);
-  assert.match(state, new RegExp(`^${last.program} ${stopped ? "was stopped" : "has finished \\(exit status 0\\)"}`));
+  const said = await page.evaluate(announced);
+  assert.match(said.status, new RegExp(`^${last.program} ${stopped ? "was stopped" : "has finished \\(exit status 0\\)"}`));
+  assert.equal(said.lines.at(-1), said.status, "the last announcement does not end with the status");
+  assert.ok(said.lines.length <= 32 && said.lines.every((line) => line.length <= 250),
+            `the last announcement is ${said.lines.length} lines, the longest ${Math.max(...said.lines.map((l) => l.length))} characters`);
   assert.deepEqual(await page.evaluate(controls), { program: last.program, state: "finished", runAgain: true,
                                                    endInput: false, stop: false }, "the controls at the end");
   if (stopped) {
@@ -487,13 +481,9 @@ function compareScreens(run, { shownMidway, shownAtEnd, middle, typedAhead, writ
   assertSameScreen(shownAtEnd, wanted, "At the end", typedAhead);
 }
 
-const bare = (text) => text.replace(/\s+/g, " ").trim();
-
-// What was last announced, and the status line, with their white space made single spaces;
-// run in the page.
+// The lines last announced, and the status line; run in the page.
 function announced() {
-  const bare = (text) => text.replace(/\s+/g, " ").trim();
-  return { text: bare(document.getElementById("announcement").textContent),
+  return { lines: document.getElementById("announcement").textContent.split("\n"),
            status: document.getElementById("state").textContent };
 }
 
@@ -524,16 +514,19 @@ async function tabFromTheTop(page) {
 
 const PROGRAMS = ["gradepoint", "arithloop", "durasplit", "factorlist", "signtest", "lettertri", "sqrtloop"];
 
-// The lines of the log (role "log"), and what it says it left out; run in the page.
+// The lines of the log, and what it says it left out; run in the page.
 function logged() {
   const log = document.getElementById("log");
   const lines = [...log.children].slice(1).map((line) => line.textContent);
   while (lines.at(-1) === "") lines.pop();
-  return { lines, note: log.firstElementChild.textContent, role: log.getAttribute("role") };
+  return { lines, note: log.firstElementChild.textContent };
 }
 
+const LOG_NAME = "The dialogue as text";
+
 // The log holds the lines the terminal shows, its last ones if it left some out, which it
-// says; and in Chromium the accessibility tree holds it, with the role log.
+// says; and in Chromium the accessibility tree holds it, in a region of its name under its
+// heading, and no live region: a screen reader would take its lines for announcements.
 async function compareLog(page, shown) {
   const log = await page.evaluate(logged);
   const cut = log.note !== "";
@@ -545,17 +538,20 @@ async function compareLog(page, shown) {
   }
   const tree = await page.accessibilityTree();
   if (tree === null) return;
-  const node = tree.find((n) => n.role?.value === "log");
-  assert.ok(node, "no node with the role log in the accessibility tree");
+  const node = tree.find((n) => n.role?.value === "region" && n.name?.value === LOG_NAME);
+  assert.ok(node, `no region named ${JSON.stringify(LOG_NAME)} in the accessibility tree`);
   const byId = new Map(tree.map((n) => [n.nodeId, n]));
   const texts = [];
+  const live = [];
   const walk = (n) => {
     if (n.role?.value === "StaticText") texts.push(n.name?.value ?? "");
+    if (n.properties?.some((p) => p.name === "live")) live.push(n.role?.value);
     for (const id of n.childIds ?? []) if (byId.has(id)) walk(byId.get(id));
   };
   walk(node);
-  assert.deepEqual(texts.map(bare), [log.note, ...log.lines].map(bare).filter((text) => text !== ""),
+  assert.deepEqual(texts.map(bare), [LOG_NAME, log.note, ...log.lines].map(bare).filter((text) => text !== ""),
                    "the log's text in the accessibility tree");
+  assert.deepEqual(live, [], "live nodes in the log");
 }
 
 const AXE = readFileSync(join(root, "web", "node_modules", "axe-core", "axe.min.js"), "utf8");
@@ -720,20 +716,13 @@ async function checkInstallable(page) {
   if (errors !== null) assert.deepEqual(errors, [], "Chromium's installability errors");
 }
 
-function build() {
-  const quiet = { stdio: ["ignore", "ignore", "inherit"] };
-  execFileSync(join(root, "web", "build-site"), quiet);
-  execFileSync("cmake", ["-S", root, "-B", native], quiet);
-  const programs = [...new Set(DIALOGUES.map(([name]) => name))];
-  execFileSync("cmake", ["--build", native, "-j2", "--target", ...programs], quiet);
-  mkdirSync(shots, { recursive: true });
-}
 
 const engines = (process.env.ENGINES ?? "chromium,firefox,webkit").split(",");
 const only = process.env.LINES?.split(",").map(Number); // for a look at some lines alone
 
 test("the page in every engine", async (t) => {
-  build();
+  build([...new Set(DIALOGUES.map(([name]) => name))]);
+  mkdirSync(shots, { recursive: true });
   const { stop, address } = await serve(site);
   try {
     for (const engine of engines) {

@@ -162,25 +162,27 @@ async function run(name) {
     status = error;
   }
   if (current === thisRun) {
-    transcript.turn();
     const from = document.activeElement;
-    show("finished", verdict(name, status));
+    const said = verdict(name, status);
+    show("finished", said);
+    transcript.turn(said);
     // End input and Stop are disabled now: a keyboard there goes on to Run again.
     if (from === $("end") || from === $("stop")) $("again").focus();
   }
   ended();
 }
 
-// Each time the program waits for an answer, the transcript announces what it wrote, and the
-// status says so. Once answered, the status says it runs only if it has not asked again in a
-// moment, so that a turn is announced once.
+// Each time the program waits for an answer, the status says so, and the transcript
+// announces what the program wrote, then the status. Once answered, the status says it runs
+// only if it has not asked again in a moment, so that it does not flicker at each answer.
 function followTurns(thisRun) {
   let running = null;
   thisRun.line.onWait = () => {
     if (current !== thisRun) return;
     clearTimeout(running);
-    transcript.turn();
-    show("waiting", `${thisRun.name} is waiting for your answer.`);
+    const status = `${thisRun.name} is waiting for your answer.`;
+    show("waiting", status);
+    transcript.turn(status);
   };
   thisRun.line.onSend = () => {
     clearTimeout(running);
@@ -245,12 +247,10 @@ function fitToWindow() {
   document.documentElement.style.setProperty("--page-height", `${height}px`);
 }
 
-function start() {
-  if (typeof WebAssembly !== "object") {
-    $("unsupported").hidden = false;
-    window.suite.state = "unsupported";
-    return;
-  }
+// The page before any program runs. The keys go to the terminal from the first moment: a
+// screen reader that finds the focus in it when the page has loaded lets the keys through,
+// where one that was reading the page when the focus moved may keep them for itself.
+function setUp() {
   fitToWindow();
   (window.visualViewport ?? window).addEventListener("resize", fitToWindow);
   for (const [name, description] of PROGRAMS) {
@@ -268,6 +268,10 @@ function start() {
   setUpTyping();
   fit.fit();
   new ResizeObserver(() => screen.fit()).observe($("terminal"));
+  if (!document.body.classList.contains("touch")) terminal.focus();
+}
+
+function start() {
   const asked = PROGRAMS.find(([name]) => `#${name}` === location.hash) ?? PROGRAMS[0];
   choose(...asked);
 }
@@ -307,5 +311,11 @@ async function newVersionTakesOver() {
   }
 }
 
-if (await newVersionTakesOver()) location.reload();
-else start();
+if (typeof WebAssembly !== "object") {
+  $("unsupported").hidden = false;
+  window.suite.state = "unsupported";
+} else {
+  setUp();
+  if (await newVersionTakesOver()) location.reload();
+  else start();
+}

@@ -1,19 +1,22 @@
 // The dialogue as text, for a screen reader, fed the same writes as the terminal and in the
-// same order (screen.js): a log of the lines that the terminal shows (what the program wrote,
-// and each answer as it was sent), and one announcement a turn: when the program waits for an
-// answer, or ends, what it wrote since it last waited.
+// same order (screen.js): the lines that the terminal shows (what the program wrote, and each
+// answer as it was sent), under a heading of their own, for a screen reader's reading keys;
+// and at each turn, when the program waits for an answer or ends, an announcement of what it
+// wrote since it last waited (announcement.js).
 //
-// The log is brought up to date only at those moments, so that it is not read out a
-// character at a time, and it is not itself a live region: the announcement is. It keeps its
-// last lines, within a count and a size, and says how many earlier ones it left out.
+// The lines are brought up to date only at those moments, so that they are not read out a
+// character at a time. They are no live region: a screen reader would hear each line twice,
+// or, taking the announcement of the same text for a repeat, not at all. The last lines are
+// kept, within a count and a size, with a note of how many earlier ones were left out.
+import { Announcement } from "./announcement.js";
+
 const MAX_LINES = 300;
 const MAX_CHARS = 256 * 1024;
-const SAID = 2000; // the most an announcement says: the end of what was written
 
 export class Transcript {
   constructor(log, announcement) {
     this.log = log;
-    this.announcement = announcement;
+    this.announcement = new Announcement(announcement);
     this.clear();
   }
 
@@ -25,7 +28,7 @@ export class Transcript {
     this.row = ""; // the line being written, and where on it the next character goes
     this.column = 0;
     this.open = null; // the log's element for the line that was unended when it was shown
-    this.said = "";
+    this.announcement.clear();
     this.leftOut = 0;
     this.note = document.createElement("p");
     this.log.replaceChildren(this.note);
@@ -35,7 +38,7 @@ export class Transcript {
   add(data) {
     const program = typeof data !== "string";
     const text = program ? this.decoder.decode(data, { stream: true }) : data;
-    if (program) this.said = (this.said + text).slice(-4 * SAID);
+    if (program) this.announcement.add(text);
     const parts = text.split("\n");
     for (let i = 0; i < parts.length; ++i) {
       if (i > 0) this.endLine();
@@ -43,14 +46,11 @@ export class Transcript {
     }
   }
 
-  // The program waits for an answer, or has ended: the log is brought up to date, and what
-  // the program wrote since it last waited is announced.
-  turn() {
+  // The program waits for an answer, or has ended, as `status` says: the log is brought up
+  // to date, and what the program wrote since it last waited is announced, then `status`.
+  turn(status) {
     this.show();
-    let said = this.said.trimEnd();
-    if (said.length > SAID) said = said.slice(said.indexOf("\n", said.length - SAID) + 1);
-    if (said.trim()) this.announcement.textContent = said;
-    this.said = "";
+    this.announcement.turn(status);
   }
 
   // Like a terminal, given "\r\n" for each line end: "\r" goes to the line's start, "\b"
