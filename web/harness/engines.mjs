@@ -41,6 +41,10 @@ export function missing(engine) {
 const CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
+// Chromium tells a screen reader of its pages only when asked to, or when it has seen one
+// ask at its start; its window fills the display.
+const CHROMIUM_DESKTOP = ["--force-renderer-accessibility", "--window-position=0,0", "--start-maximized"];
+
 const PUPPETEER_KEYS = { "\n": ["Enter"], "\b": ["Backspace"], "\x04": ["Control", "KeyD"],
                          "\x03": ["Control", "KeyC"], "\t": ["Tab"], "⇤": ["Shift", "Tab"],
                          "←": ["ArrowLeft"], "→": ["ArrowRight"], "↑": ["ArrowUp"], "↓": ["ArrowDown"],
@@ -54,13 +58,19 @@ function script(fn, arg) {
   return `return (${fn})(${JSON.stringify(arg ?? null)});`;
 }
 
-export async function launch(engine) {
+// `desktop`: the browser's window on that display and session (desktop.mjs) instead of
+// headless, with its accessibility on for the screen reader there.
+export async function launch(engine, desktop = null) {
   const lacking = missing(engine);
   if (lacking) throw new Error(lacking);
   if (engine === "webkit") return launchWebKit();
+  const headless = !desktop;
+  const env = desktop ? desktop.env : process.env;
   const browser = await puppeteer.launch(engine === "chromium"
-    ? { executablePath: "/usr/bin/chromium", args: CHROMIUM_FLAGS, headless: true }
-    : { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true });
+    ? { executablePath: "/usr/bin/chromium", headless, env,
+        args: [...CHROMIUM_FLAGS, ...(desktop ? CHROMIUM_DESKTOP : [])] }
+    : { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless, env,
+        args: desktop ? ["--width", `${desktop.width}`, "--height", `${desktop.height}`] : [] });
   return {
     version: await browser.version(),
     async open(url, { width, height, touch = false }) {
