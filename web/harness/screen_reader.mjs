@@ -88,7 +88,8 @@ async function dialogue(desktop, browser, address, [program, fragment, answers],
 // in the middle and the last in the test's own output.
 function report(t, engine, program, turns) {
   const shown = turns.map(({ typed, heard }) =>
-    `${typed === null ? "(the page loads)" : `typed ${JSON.stringify(typed)}, Enter`}\n${heard.map((u) => `  | ${u}`).join("\n")}`);
+    `${typed === null ? "(the page loads)" : `typed ${JSON.stringify(typed)}, Enter`}\n` +
+    heard.map((u) => `  | ${u.replaceAll("\n", "\n  | ")}`).join("\n"));
   writeFileSync(join(root, "web", "test-output", `orca-${engine}-${program}.txt`), `${shown.join("\n")}\n`);
   if (program !== "gradepoint") return;
   for (const at of new Set([0, Math.floor(turns.length / 2), turns.length - 1]))
