@@ -8,7 +8,7 @@
 //   const mark = desktop.mark(); await desktop.type("4\n"); await desktop.quiet();
 //   desktop.said(mark)  // what Orca said since the mark, one string an utterance
 //   await desktop.stop();
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -47,11 +47,11 @@ const ORCA_SETTINGS = {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Waits until `check()` is true, or fails after `ms` with `message`.
-async function until(check, ms, message) {
+// Waits until `check()` is true, or fails after `ms` with `message()`.
+export async function until(check, ms, message) {
   const end = Date.now() + ms;
   while (!(await check())) {
-    if (Date.now() > end) throw new Error(message);
+    if (Date.now() > end) throw new Error(typeof message === "function" ? message() : message);
     await pause(50);
   }
 }
@@ -93,7 +93,8 @@ export async function startDesktop() {
       const now = desktop.utterances().length;
       if (now !== count || desktop.sound.loud()) [count, since] = [now, Date.now()];
       return Date.now() - since >= ms;
-    }, limit, `Orca did not fall quiet within ${limit / 1000} s (${desktop.sound.loud() ? "the speaker is not silent" : "it says more and more"}); ` +
+    }, limit, () => `Orca did not fall quiet within ${limit / 1000} s ` +
+       `(${desktop.sound.loud() ? "the speaker is not silent" : "it says more and more"}); ` +
        `it last said: ${JSON.stringify(desktop.utterances().slice(-3).map((u) => u.said))}`);
   };
   try {
@@ -128,6 +129,8 @@ export async function startDesktop() {
 
   desktop.stop = async () => {
     end(children);
+    // speech-dispatcher, started by Orca, leaves the process group as a daemon.
+    spawnSync("/usr/bin/pkill", ["-f", `--socket-path ${join(folder, "run")}/`]);
     await pause(200);
     rmSync(folder, { recursive: true, force: true });
   };

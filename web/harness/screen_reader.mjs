@@ -16,7 +16,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { build, nativeOutput, root, site } from "./build.mjs";
-import { startDesktop } from "./desktop.mjs";
+import { startDesktop, until } from "./desktop.mjs";
 import { launch } from "./engines.mjs";
 import { serve } from "./serve.mjs";
 import { checkTurn } from "./turns.mjs";
@@ -43,14 +43,9 @@ const statusOf = (program, state) =>
 
 // Waits until Orca has said `status` since `mark` and then fallen quiet.
 async function turnHeard(desktop, mark, status, where) {
-  const end = Date.now() + TURN_MS;
-  while (!desktop.said(mark).some((u) => u.includes(status))) {
-    if (Date.now() > end) {
-      assert.fail(`${where}: the status was not heard within ${TURN_MS / 1000} s.\nOrca said:\n` +
-                  desktop.said(mark).map((u) => `  | ${u}`).join("\n"));
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+  await until(() => desktop.said(mark).some((u) => u.includes(status)), TURN_MS,
+              () => `${where}: the status was not heard within ${TURN_MS / 1000} s.\nOrca said:\n` +
+                    desktop.said(mark).map((u) => `  | ${u}`).join("\n"));
   await desktop.quiet();
 }
 

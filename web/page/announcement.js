@@ -32,9 +32,9 @@ export class Announcement {
     const parts = text.split("\n");
     for (let i = 0; i < parts.length; ++i) {
       if (i > 0) this.endLine();
-      const room = MAX_LINE - this.row.length;
-      this.row += parts[i].slice(0, Math.max(0, room));
-      this.cut += Math.max(0, parts[i].length - Math.max(0, room));
+      const room = Math.max(0, MAX_LINE - this.row.length);
+      this.row += parts[i].slice(0, room);
+      this.cut += Math.max(0, parts[i].length - room);
     }
   }
 

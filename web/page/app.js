@@ -126,6 +126,13 @@ function show(state, text) {
   $("end").disabled = $("stop").disabled = state === "finished";
 }
 
+// The program waits for an answer, or has ended: the status says so, and what it wrote since
+// it last waited is announced, then the status.
+function turn(state, text) {
+  show(state, text);
+  transcript.turn(text);
+}
+
 async function load(name) {
   if (!modules.has(name)) {
     const response = await fetch(`programs/${name}.wasm`);
@@ -163,26 +170,21 @@ async function run(name) {
   }
   if (current === thisRun) {
     const from = document.activeElement;
-    const said = verdict(name, status);
-    show("finished", said);
-    transcript.turn(said);
+    turn("finished", verdict(name, status));
     // End input and Stop are disabled now: a keyboard there goes on to Run again.
     if (from === $("end") || from === $("stop")) $("again").focus();
   }
   ended();
 }
 
-// Each time the program waits for an answer, the status says so, and the transcript
-// announces what the program wrote, then the status. Once answered, the status says it runs
-// only if it has not asked again in a moment, so that it does not flicker at each answer.
+// Each time the program waits for an answer, a turn ends. Once answered, the status says it
+// runs only if it has not asked again in a moment, so that it does not flicker at each answer.
 function followTurns(thisRun) {
   let running = null;
   thisRun.line.onWait = () => {
     if (current !== thisRun) return;
     clearTimeout(running);
-    const status = `${thisRun.name} is waiting for your answer.`;
-    show("waiting", status);
-    transcript.turn(status);
+    turn("waiting", `${thisRun.name} is waiting for your answer.`);
   };
   thisRun.line.onSend = () => {
     clearTimeout(running);
