@@ -72,7 +72,7 @@ async function measure(engine, address) {
   }
 }
 
-const { server, address } = await serve(join(root, "web", "site"), { "/triangle": triangle() });
+const { server, address } = await serve(join(root, "web", "site"), { extra: { "/triangle": triangle() } });
 try {
   for (const engine of (process.env.ENGINES ?? "chromium,firefox,webkit").split(",")) {
     const found = await measure(engine, address);

@@ -54,6 +54,9 @@ const WEBDRIVER_KEYS = { "\n": [Key.ENTER], "\b": [Key.BACK_SPACE], "\x04": [Key
                          "←": [Key.ARROW_LEFT], "→": [Key.ARROW_RIGHT], "↑": [Key.ARROW_UP],
                          "↓": [Key.ARROW_DOWN], "⇱": [Key.HOME], "⇲": [Key.END] };
 
+// How far down an element a finger taps it.
+const TAP_HEIGHT = 0.8;
+
 function script(fn, arg) {
   return `return (${fn})(${JSON.stringify(arg ?? null)});`;
 }
@@ -130,6 +133,15 @@ class PuppeteerPage extends Page {
     return this.page.reload();
   }
 
+  // A pinch zoom to `scale`: the page's visual viewport scaled, as a finger's would, in
+  // Chromium's emulation of a phone; false where the engine has none.
+  async zoom(scale) {
+    const done = await this.devtools((session) => session.send("Emulation.setPageScaleFactor", { pageScaleFactor: scale }));
+    if (done === null) return false;
+    await this.waitFor((wanted) => window.visualViewport.scale === wanted, scale, 5000, `the page is not zoomed to ${scale}`);
+    return true;
+  }
+
   // `ask(session)` with a DevTools session of the page's, where the engine has one
   // (Chromium), else null.
   async devtools(ask) {
@@ -176,12 +188,19 @@ class PuppeteerPage extends Page {
     return this.page.click(selector);
   }
 
-  // A finger taps what is in view: the element is scrolled into it first.
+  // A finger taps what is in view: the element is scrolled into it first. It taps low on
+  // the element, where a scroll bar under it could take the tap.
+  // In a page zoomed in, the point is where the zoomed view shows it: DevTools takes it in
+  // the page's pixels from the view's corner.
   async tap(selector) {
-    const element = await this.page.$(selector);
-    await element.evaluate((found) => found.scrollIntoView({ block: "nearest", inline: "nearest" }));
-    const box = await element.boundingBox();
-    await this.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    const [x, y] = await this.evaluate(({ found, height }) => {
+      const element = document.querySelector(found);
+      element.scrollIntoView({ block: "nearest", inline: "nearest" });
+      const box = element.getBoundingClientRect();
+      const view = window.visualViewport;
+      return [box.x + box.width / 2 - view.offsetLeft, box.y + box.height * height - view.offsetTop];
+    }, { found: selector, height: TAP_HEIGHT });
+    await this.page.touchscreen.tap(x, y);
   }
 
   screenshot(path) {
@@ -334,19 +353,18 @@ class WebKitPage extends Page {
 
   // WebKitGTK's WebDriver turns a touch into mouse events: the page is told first, by the
   // pointer event a touch screen begins with, that a finger is down there. The finger goes
-  // where the window shows the element, a third of the way down: WebKitGTK's scroll bar of
-  // a row that scrolls sideways takes the lower half of the row's buttons. (The frame is at
-  // the window's top left.)
+  // where the window shows the element, low on it as in Chromium and Firefox. (The frame is
+  // at the window's top left.)
   async tap(selector) {
-    const [x, y] = await this.evaluate((found) => {
+    const [x, y] = await this.evaluate(({ found, height }) => {
       const element = document.querySelector(found);
       element.scrollIntoView({ block: "nearest", inline: "nearest" });
       const box = element.getBoundingClientRect();
-      const middle = [box.x + box.width / 2, box.y + box.height / 3];
+      const point = [box.x + box.width / 2, box.y + box.height * height];
       element.dispatchEvent(new PointerEvent("pointerdown", { pointerType: "touch", bubbles: true,
-        clientX: middle[0], clientY: middle[1] }));
-      return middle.map(Math.round);
-    }, selector);
+        clientX: point[0], clientY: point[1] }));
+      return point.map(Math.round);
+    }, { found: selector, height: TAP_HEIGHT });
     const finger = new Pointer("finger", Pointer.Type.TOUCH);
     await this.driver.actions().insert(finger, finger.move({ origin: Origin.VIEWPORT, x, y }), finger.press(),
                                        finger.release()).perform();

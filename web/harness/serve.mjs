@@ -1,6 +1,13 @@
 // A static file server for the built site on 127.0.0.1, for the page's test and benchmark.
-// `extra` maps more paths to files outside the site; `port` is a free one unless given,
-// as when a site is served again where it was.
+// Options:
+// - extra: more paths, mapped to files outside the site;
+// - port: a free one unless given, as when a site is served again where it was;
+// - link: { bitsPerSecond, latency }: a slow link, where each answer starts `latency` ms
+//   after its request and all answers share the rate, in packets of 1460 bytes;
+// - faults: a map, which the caller may change at any time, of paths to what goes wrong
+//   with them: "missing" (a 404), "cut" (the headers and half the body, then the
+//   connection closed), "gone" (the connection closed at once, as by a server gone) or
+//   "held" (no answer while it is held).
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join } from "node:path";
@@ -15,8 +22,29 @@ const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/ja
 const FRAME = `<!doctype html><body style="margin:0"><iframe style="border:0;display:block"></iframe>
 <script>document.querySelector("iframe").src = new URLSearchParams(location.search).get("src");</script>`;
 
+const PACKET = 1460;
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Sends bodies over one link of a rate: each packet waits until the link is free.
+function pacedLink({ bitsPerSecond, latency }) {
+  let freeAt = 0;
+  return async (response, body) => {
+    await pause(latency);
+    for (let at = 0; at < body.length && !response.destroyed; at += PACKET) {
+      const packet = body.subarray(at, at + PACKET);
+      freeAt = Math.max(freeAt, performance.now()) + (packet.length * 8 * 1000) / bitsPerSecond;
+      await pause(freeAt - performance.now());
+      response.write(packet);
+    }
+    response.end();
+  };
+}
+
+const sendAtOnce = async (response, body) => response.end(body);
+
 // The server, the page's address, and stop(), which ends it with its open connections.
-export function serve(site, extra = {}, port = 0) {
+export function serve(site, { extra = {}, port = 0, link = null, faults = {} } = {}) {
+  const send = link ? pacedLink(link) : sendAtOnce;
   const server = createServer((request, response) => {
     let asked;
     try {
@@ -26,14 +54,26 @@ export function serve(site, extra = {}, port = 0) {
     }
     if (asked === "/.frame") return response.writeHead(200, { "content-type": "text/html" }).end(FRAME);
     const path = extra[asked] ?? join(site, asked === "/" ? "index.html" : asked.slice(1));
-    try {
-      const body = readFileSync(path);
-      response.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
+    answer(request, response, asked, path).catch(() => response.destroy());
   });
+  const answer = async (request, response, asked, path) => {
+    while (faults[asked] === "held" && !request.socket.destroyed) await pause(20);
+    let body;
+    try {
+      body = readFileSync(path);
+    } catch {
+      return response.writeHead(404).end();
+    }
+    if (faults[asked] === "missing") return response.writeHead(404).end();
+    if (faults[asked] === "gone") return request.socket.destroy();
+    response.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream",
+                              "content-length": body.length });
+    if (faults[asked] === "cut") {
+      response.write(body.subarray(0, body.length >> 1), () => setTimeout(() => response.destroy(), 50));
+      return;
+    }
+    await send(response, body);
+  };
   const stop = () => new Promise((resolve) => {
     server.close(resolve);
     server.closeAllConnections();

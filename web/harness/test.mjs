@@ -42,12 +42,20 @@ const ZOOMED = { width: 640, height: 400 }; // a laptop's window with the page z
 
 // Stands for a prompt: two looks a moment apart see the program's output grow.
 const WRITING = Symbol("writing");
+// Stands for a prompt: the page says that the program loads, on the status line, on the
+// terminal and, the load being slow, to a screen reader. The keys are typed while it
+// loads, and then the program's module comes.
+const LOADING = Symbol("loading");
+// Stands for a prompt: the program has ended with `status`, having written nothing, and
+// writes nothing after; then the server is mended (see failing).
+const ended = (status) => ({ status });
 
 // What a step does besides typing: a paste, a program button, Run again, another window.
 const paste = (text) => `⟦${text}⟧`;
 const choose = (program) => `⟪${program}⟫`;
 const AGAIN = "⟪again⟫";
 const resize = ({ width, height }) => `⟪${width}x${height}⟫`;
+const ZOOM = "⟪zoom⟫"; // a pinch zoom to twice the size
 // Tab until a button has the focus, then Enter.
 const byKeyboard = (id) => `⟪key:${id}⟫`;
 // Lines where axe looks at the page, while the program waits for the first answer and at
@@ -62,6 +70,17 @@ const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
 // loads the page until it shows it.
 const offline = (line) => Object.assign(line, { worker: "offline" });
 const updated = (line) => Object.assign(line, { worker: "updated" });
+// Lines on a server of their own, on a slow link (1.6 Mbit/s and 150 ms a request), which
+// holds the programs' modules until the step LOADING has typed its keys.
+const SLOW_LINK = { bitsPerSecond: 1.6e6, latency: 150 };
+const paced = (line) => Object.assign(line, { link: SLOW_LINK, held: true });
+// Lines on a server of their own that fails to give the program's module until the step
+// ended(...) has passed: "missing" (404), "cut" (half of it, then the connection closed),
+// "gone" (the connection closed at once).
+const failing = (fault) => (line) => Object.assign(line, { fault });
+// Lines played where the engine can pinch-zoom the page, which DevTools' page scale does
+// in Chromium; Firefox and WebKit have no such thing under automation.
+const pinched = (line) => Object.assign(line, { engines: ["chromium"], why: "a pinch zoom is emulated by Chromium's DevTools alone" });
 // Where the page must be installable: its manifest's icons load, at their sizes, and
 // Chromium names nothing that keeps it from being installed.
 const installable = (line) => Object.assign(line, { install: true });
@@ -102,6 +121,13 @@ const DIALOGUES = [
   ["lettertri", LAPTOP, "keys", "targeted number....", "60000\n", WRITING, choose("signtest"), "confused number...", "-9\n"],
   installable(offline(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3.5⏎", "lab course grade point :", "4⏎", "theory course grade point :", "2.75⏎", "lab course grade point :", "3⏎", "theory course grade point :", "3.25⏎", "fourth theory course grade point", "4⏎" + choose("sqrtloop"), "root finding", "3⏎", "number...", "10⏎", "byPlease enter your number...", "\x04"])),
   updated(["factorlist", LAPTOP, "keys", "divisor number", "3\n", "limit...", "20\n", "by...Please enter your limit...", "\x04"]),
+  paced(["gradepoint", PHONE, "touch", LOADING, "\x03", ended("gradepoint was stopped."), AGAIN, "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎", "lab course grade point :", "4⏎", "theory course grade point :", "2.5⏎", "lab course grade point :", "3.75⏎", "theory course grade point :", "4⏎", "fourth theory course grade point", "3.25⏎"]),
+  paced(["sqrtloop", LAPTOP, "keys", LOADING, "2\n9\n\x04"]), // answers and End input typed while it loads
+  paced(["durasplit", LAPTOP, "pointer", LOADING, choose("gradepoint") + choose("signtest"), "confused number...", "7\n"]),
+  failing("missing")(["signtest", LAPTOP, "keys", ended("signtest could not be loaded: the server answered 404 Not Found."), AGAIN, "confused number...", "-5\n"]),
+  failing("cut")(["factorlist", PHONE, "touch", ended("factorlist could not be loaded: the connection broke off."), AGAIN, "divisor number", "1⏎", "limit...", "10⏎"]),
+  failing("gone")(["durasplit", LAPTOP, "keys", ended("durasplit could not be loaded: the server does not answer."), byKeyboard("again"), "number of the day...", "400\n"]),
+  pinched(["gradepoint", PHONE, "touch", "theory course :", ZOOM + "4⏎", "lab course :", "2⏎", "theory course grade point :", "4⏎", "lab course grade point :", resize(KEYBOARD_OPEN) + "3⏎", "theory course grade point :", resize(PHONE) + "2 1 0 4⏎"]),
 ];
 
 // The keys of a step one by one, each a key or one of the steps above.
@@ -111,6 +137,7 @@ function tokens(keys) {
     if (action === undefined) return { raw, key: raw };
     const size = action.match(/^(\d+)x(\d+)$/);
     if (size) return { raw, resize: { width: Number(size[1]), height: Number(size[2]) } };
+    if (action === "zoom") return { raw, zoom: 2 };
     if (action.startsWith("key:")) return { raw, tabTo: action.slice(4), again: action === "key:again" };
     return action === "again" ? { raw, again: true } : { raw, choose: action };
   });
@@ -259,6 +286,8 @@ function outOfView(touch) {
     "End input": document.getElementById("end"), "Stop": document.getElementById("stop") };
   if (touch) wanted["the typing field"] = document.getElementById("line");
   const out = Object.keys(wanted).filter((name) => !inside(wanted[name]));
+  const high = document.body.getBoundingClientRect().height;
+  if (Math.abs(high - innerHeight) > 1) out.push(`(the page is ${high} px high in a window of ${innerHeight})`);
   if (document.documentElement.scrollHeight > innerHeight + 1) out.push("(the page scrolls)");
   if (document.documentElement.scrollWidth > innerWidth + 1) out.push("(the page scrolls sideways)");
   if (!window.suite.fitted()) out.push("(the terminal does not fit its box)");
@@ -293,7 +322,10 @@ function focus() {
 const count = (page) => page.evaluate(() => window.suite.digest().count);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function press(page, how, keys, run) {
+// The size of the terminal's font; run in the page.
+const fontSize = () => getComputedStyle(document.querySelector("#terminal .xterm-rows")).fontSize;
+
+async function press(page, how, keys, run, fontsAtLoad) {
   const typingPlace = how === "touch" ? "#line" : "the terminal";
   const button = async (selector) => {
     const before = await page.evaluate(focus);
@@ -306,6 +338,14 @@ async function press(page, how, keys, run) {
     else if (token.resize) {
       await page.resize(token.resize);
       await checkInView(page, how, `after ${token.raw}`);
+      const atLoad = fontsAtLoad.get(token.resize.width);
+      if (atLoad) assert.equal(await page.evaluate(fontSize), atLoad, `the font after ${token.raw}, against a load at that width`);
+    } else if (token.zoom) {
+      const box = await page.evaluate(() => document.getElementById("terminal").getBoundingClientRect().toJSON());
+      await page.zoom(token.zoom);
+      await checkInView(page, how, `after ${token.raw}`);
+      assert.deepEqual(await page.evaluate(() => document.getElementById("terminal").getBoundingClientRect().toJSON()), box,
+                       "the terminal's box after a pinch zoom");
     } else if (token.tabTo) {
       for (let tabs = 0; (await page.evaluate(focus)) !== `#${token.tabTo}`; ++tabs) {
         assert.ok(tabs < 12, `Tab does not reach #${token.tabTo}`);
@@ -328,17 +368,23 @@ async function expectFocus(page, place, after) {
 }
 
 async function checkInView(page, how, where) {
-  await page.waitFor(() => window.suite.fitted(), null, 5000, `the terminal does not fit its box ${where}`);
+  // The page takes a new size of the window at its next frame.
+  await page.waitFor(() => window.suite.fitted() && Math.abs(document.body.getBoundingClientRect().height - innerHeight) <= 1,
+                     null, 5000, `the page and its terminal do not fit the window ${where}`);
   assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [], `out of the window ${where}`);
 }
 
-async function dialogue(page, line, engine) {
+// `faults`: the paths that its server holds back or fails to give, which the dialogue
+// mends (see paced and failing).
+// `fontsAtLoad`: the terminal's font size at the start of each line, by its window's width.
+async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
   const [, size, how, ...steps] = line;
   const runs = runsOf(line).map((run) => ({ ...run, typed: "" }));
   const last = runs.at(-1);
-  const prompts = last.steps.flatMap(([prompt], step) => (prompt === WRITING ? [] : [step]));
+  const prompts = last.steps.flatMap(([prompt], step) => (typeof prompt === "string" ? [step] : []));
   const middle = prompts[Math.floor(prompts.length / 2)];
-  await page.waitFor(() => ["running", "waiting"].includes(window.suite?.state), null, 10000, "the page does not start");
+  await page.waitFor(() => window.suite && window.suite.state !== "starting", null, 20000, "the page does not start");
+  fontsAtLoad.set(size.width, await page.evaluate(fontSize));
   const heapAtStart = await page.heapUsed();
   if (how === "touch") {
     await page.tap("#terminal"); // a touch screen, as the page learns from the first touch
@@ -371,6 +417,15 @@ async function dialogue(page, line, engine) {
         runs[run].typed += keys;
         continue;
       }
+    } else if (prompt === LOADING) {
+      await whileLoading(page, runs[run].program, () => press(page, how, keys, runs[run], fontsAtLoad));
+      for (const path of Object.keys(faults)) delete faults[path];
+      ++inRun;
+      if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
+      continue;
+    } else if (prompt.status) {
+      await endedWithNothing(page, runs[run].program, prompt.status);
+      for (const path of Object.keys(faults)) delete faults[path];
     } else {
       await page.waitFor(shows, prompt, 10000, `${JSON.stringify(prompt)} is not on the screen`);
       await checkInView(page, how, `at ${JSON.stringify(prompt)}`);
@@ -393,7 +448,7 @@ async function dialogue(page, line, engine) {
     }
     if (step === 4 && (size.width < 500 || line[0] === "gradepoint")) // mid-dialogue
       await page.screenshot(join(shots, `${engine}-${DIALOGUES.indexOf(line) + 1}-${line[0]}-${size.width}.png`));
-    await press(page, how, keys, runs[run]);
+    await press(page, how, keys, runs[run], fontsAtLoad);
     await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
     ++inRun;
     if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
@@ -426,6 +481,38 @@ async function dialogue(page, line, engine) {
   }
 }
 
+// The page says that `program` loads, on the status line, the terminal, and to a screen
+// reader, with Stop and End input at hand; then `type()`.
+async function whileLoading(page, program, type) {
+  const text = `Loading ${program}…`;
+  await page.waitFor((wanted) => {
+    const notice = document.getElementById("loading");
+    return document.getElementById("state").textContent === wanted && !notice.hidden &&
+      notice.textContent === wanted && getComputedStyle(notice).visibility === "visible" &&
+      document.getElementById("announcement").textContent.endsWith(wanted);
+  }, text, 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
+  assert.deepEqual(await page.evaluate(controls),
+                   { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
+  await type();
+}
+
+// The program has ended with `status` and never started: it wrote nothing, and once its
+// module would have come, it still has not. A load that failed stays told on the terminal.
+async function endedWithNothing(page, program, status) {
+  const said = () => ({ status: document.getElementById("state").textContent,
+                        notice: document.getElementById("loading").hidden ? null : document.getElementById("loading").textContent,
+                        announced: document.getElementById("announcement").textContent.split("\n").at(-1),
+                        written: window.suite.digest().count });
+  const failed = !status.endsWith("was stopped.");
+  const wanted = { status, notice: failed ? status : null, announced: status, written: 0 };
+  await page.waitFor(() => window.suite.state === "finished", null, 10000, `${program} does not end`);
+  assert.deepEqual(await page.evaluate(said), wanted, "at the end of a run that never started");
+  assert.deepEqual(await page.evaluate(controls), { program, state: "finished", runAgain: true, endInput: false, stop: false },
+                   "the controls at the end of a run that never started");
+  await pause(1500);
+  assert.deepEqual(await page.evaluate(said), wanted, "after the module would have come");
+}
+
 // What the page shows is what the native program writes for the same keys: all of it, or
 // for a stopped program what it wrote until then.
 async function compareBytes(page, run, stopped, written) {
@@ -454,7 +541,8 @@ function compareScreens(run, { shownMidway, shownAtEnd, middle, typedAhead, writ
   const steps = [];
   let stopsWriting = false;
   for (const [prompt, keys] of run.steps) {
-    if (prompt !== WRITING) steps.push([prompt, terminalKeys(keys), 0]);
+    if (prompt === LOADING) steps.push([null, terminalKeys(keys), 0]); // at once
+    else if (prompt !== WRITING) steps.push([prompt, terminalKeys(keys), 0]);
     else if (keys.includes("\x03")) {
       // Stopped while it writes, after a count that a real terminal will have passed.
       steps.push([null, "\x03", 2 * written + (1 << 16)]);
@@ -492,7 +580,7 @@ function oneTurn(steps, step) {
   if (step === 0) return true;
   const [prompt, keys] = [steps[step - 2], steps[step - 1]];
   const found = tokens(keys);
-  return prompt !== WRITING && found.filter((t) => ["\n", "⏎", "\x04"].includes(t.key)).length === 1 &&
+  return typeof prompt === "string" && found.filter((t) => ["\n", "⏎", "\x04"].includes(t.key)).length === 1 &&
     ["\n", "⏎"].includes(found.at(-1).key) && !found.some((t) => t.paste !== undefined || t.resize || restarts(t));
 }
 
@@ -641,6 +729,26 @@ async function underWorker(browser, line, engine, play) {
   }
 }
 
+// The line's page on a server of its own, with its slow link or its fault (see paced and
+// failing); then `play(page, faults)`.
+async function onServerOfItsOwn(browser, line, play) {
+  const [program, size, how] = line;
+  const faults = {};
+  if (line.held) for (const name of PROGRAMS) faults[`/programs/${name}.wasm`] = "held";
+  if (line.fault) faults[`/programs/${program}.wasm`] = line.fault;
+  const server = await serve(site, { link: line.link, faults });
+  try {
+    const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
+    try {
+      await play(page, faults);
+    } finally {
+      await page.close();
+    }
+  } finally {
+    await server.stop();
+  }
+}
+
 // What comes of an update of the page's worker: "installed" (it waits to take over), or
 // "redundant" or "none" (its install failed); run in the page.
 async function updateOutcome() {
@@ -668,7 +776,7 @@ async function rebuilt(page, copy, port) {
   execFileSync("cmake", [`-DSITE=${copy}`, `-DTEMPLATE=${join(root, "web", "page", "worker.js.in")}`,
                          "-P", join(root, "web", "worker.cmake")]);
   writeFileSync(html, old);
-  const server = await serve(copy, {}, port);
+  const server = await serve(copy, { port });
   try {
     await installTwice(page, html, changed, before);
   } catch (error) {
@@ -729,18 +837,20 @@ test("the page in every engine", async (t) => {
       await t.test(engine, async (t) => {
         const browser = await launch(engine);
         t.diagnostic(`${engine}: ${browser.version}`);
+        const fontsAtLoad = new Map();
         try {
           for (const [index, line] of DIALOGUES.entries()) {
             if (only && !only.includes(index + 1)) continue;
             const [program, size, how] = line;
-            const skip = line.engines && !line.engines.includes(engine) && `in ${line.engines.join(", ")} only`;
+            const skip = line.engines && !line.engines.includes(engine) && (line.why ?? `in ${line.engines.join(", ")} only`);
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, async () => {
-              const play = async (page) => {
+              const play = async (page, faults) => {
                 if (line.install) await checkInstallable(page);
-                await dialogue(page, line, engine);
+                await dialogue(page, line, engine, { faults, fontsAtLoad });
                 assert.deepEqual(page.errors, []);
               };
               if (line.worker) return underWorker(browser, line, engine, play);
+              if (line.link || line.fault) return onServerOfItsOwn(browser, line, play);
               const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });
               try {
                 await play(page);

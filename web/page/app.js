@@ -5,6 +5,7 @@
 import { Terminal } from "./vendor/xterm/xterm.mjs";
 import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
 import { LineDiscipline } from "./line.js";
+import { LoadFailed, load, loaded } from "./loader.js";
 import { Record, TerminalOutput } from "./output.js";
 import { Run, Stopped } from "./runner.js";
 import { Screen } from "./screen.js";
@@ -22,11 +23,15 @@ const PROGRAMS = [
 
 const $ = (id) => document.getElementById(id);
 
+// A phone shows the grading scale's rows whole. The width is the layout's, which a pinch
+// zoom leaves as it is.
+const fontSizeFor = () => (document.documentElement.clientWidth < 500 ? 12 : 15);
+
 const terminal = new Terminal({
   convertEol: true, // the programs end lines with "\n" alone
   cursorBlink: !matchMedia("(prefers-reduced-motion: reduce)").matches,
   fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
-  fontSize: window.innerWidth < 500 ? 12 : 15, // a phone shows the grading scale's rows whole
+  fontSize: fontSizeFor(),
   scrollback: 5000,
   minimumContrastRatio: 4.5,
   theme: { background: "#000000" },
@@ -39,12 +44,11 @@ terminal.loadAddon(fit);
 const transcript = new Transcript($("log"), $("announcement"));
 const screen = new Screen(terminal, fit, transcript);
 
-const modules = new Map();
 let current = null; // the program on screen: { name, line, run, record }
 
 // What the page shows its test: the state, the screen, and what the program wrote.
 window.suite = {
-  state: "loading",
+  state: "starting",
   // The lines on the screen and above it, those that a narrow terminal wrapped made whole.
   screen() {
     const buffer = terminal.buffer.active;
@@ -101,7 +105,7 @@ window.suite = {
   // The floor of bench/run: `url`'s bytes written into the terminal line by line, as a
   // program writes them, and at its pace; resolves when they are rendered.
   async replay(url) {
-    current?.run?.stop();
+    current?.stop();
     current = null;
     screen.clear();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
@@ -133,36 +137,31 @@ function turn(state, text) {
   transcript.turn(text);
 }
 
-async function load(name) {
-  if (!modules.has(name)) {
-    const response = await fetch(`programs/${name}.wasm`);
-    if (!response.ok) throw new Error(`programs/${name}.wasm: ${response.status}`);
-    modules.set(name, await WebAssembly.compile(await response.arrayBuffer()));
-  }
-  return modules.get(name);
-}
-
 function verdict(name, status) {
   if (status instanceof Stopped) return `${name} was stopped.`;
+  if (status instanceof LoadFailed) return status.message;
   if (typeof status === "number") return `${name} has finished (exit status ${status}).`;
   console.error(status);
   return `${name} failed: ${status.message}`;
 }
 
 async function run(name) {
-  current?.run?.stop();
-  const thisRun = { name, record: new Record() };
+  current?.stop();
+  const thisRun = { name, record: new Record(), loading: new AbortController() };
+  // Stop and Ctrl-C end the load too: a program stopped while it loads never starts.
+  thisRun.stop = () => {
+    thisRun.loading.abort();
+    thisRun.run?.stop();
+  };
   let ended;
   thisRun.done = new Promise((resolve) => (ended = resolve));
   current = thisRun;
   screen.clear(); // after whatever the last program left to render
-  show("running", `${name} is running.`);
-  thisRun.line = new LineDiscipline((text) => screen.write(text), () => thisRun.run?.stop());
+  thisRun.line = new LineDiscipline((text) => screen.write(text), () => thisRun.stop());
   followTurns(thisRun);
   let status;
   try {
-    const module = await load(name);
-    if (current !== thisRun) return;
+    const module = await loadFor(thisRun);
     thisRun.run = new Run(module, name, thisRun.line, new TerminalOutput(screen, thisRun.record));
     status = await thisRun.run.start();
   } catch (error) {
@@ -175,6 +174,37 @@ async function run(name) {
     if (from === $("end") || from === $("stop")) $("again").focus();
   }
   ended();
+}
+
+// The run's module. While it loads, the status and the terminal say so, and a screen
+// reader hears it if the load is slow; a load that fails stays told on the terminal.
+async function loadFor(thisRun) {
+  const { name } = thisRun;
+  const notice = $("loading");
+  notice.hidden = true;
+  if (loaded(name)) {
+    show("running", `${name} is running.`);
+    return load(name, thisRun.loading.signal);
+  }
+  show("loading", `Loading ${name}…`);
+  notice.textContent = `Loading ${name}…`;
+  notice.className = "";
+  notice.hidden = false;
+  const slow = setTimeout(() => transcript.turn(`Loading ${name}…`), 1000);
+  try {
+    const module = await load(name, thisRun.loading.signal);
+    if (current === thisRun) show("running", `${name} is running.`);
+    return module;
+  } catch (error) {
+    if (current === thisRun && error instanceof LoadFailed) {
+      notice.textContent = error.message;
+      notice.className = "failed";
+    }
+    throw error;
+  } finally {
+    clearTimeout(slow);
+    if (current === thisRun && notice.className !== "failed") notice.hidden = true;
+  }
 }
 
 // Each time the program waits for an answer, a turn ends. Once answered, the status says it
@@ -243,10 +273,17 @@ function setUpTyping() {
   });
 }
 
-// The page is as high as what the window shows, which a touch keyboard makes smaller.
+// The page is as high as what the window shows, which a touch keyboard makes smaller; a
+// pinch zoom shows less of the page too, but by its scale, and leaves it as it was. At
+// another width the font is the one a load at that width would choose.
 function fitToWindow() {
-  const height = window.visualViewport?.height ?? window.innerHeight;
+  const view = window.visualViewport;
+  const height = Math.min(window.innerHeight, view ? view.height * view.scale : Infinity);
   document.documentElement.style.setProperty("--page-height", `${height}px`);
+  if (terminal.options.fontSize !== fontSizeFor()) {
+    terminal.options.fontSize = fontSizeFor();
+    screen.fit();
+  }
 }
 
 // The page before any program runs. The keys go to the terminal from the first moment: a
@@ -254,7 +291,13 @@ function fitToWindow() {
 // where one that was reading the page when the focus moved may keep them for itself.
 function setUp() {
   fitToWindow();
-  (window.visualViewport ?? window).addEventListener("resize", fitToWindow);
+  // A zoomed view may tell of its new size a frame after the window does, or before.
+  const fitNowAndNext = () => {
+    fitToWindow();
+    requestAnimationFrame(fitToWindow);
+  };
+  window.addEventListener("resize", fitNowAndNext);
+  window.visualViewport?.addEventListener("resize", fitNowAndNext);
   for (const [name, description] of PROGRAMS) {
     const button = document.createElement("button");
     button.type = "button";

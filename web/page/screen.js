@@ -44,7 +44,11 @@ export class Screen {
   fit() {
     const room = this.fitter.proposeDimensions();
     if (!room || (room.cols === this.terminal.cols && room.rows === this.terminal.rows)) return;
-    if (room.cols === this.terminal.cols) {
+    // At a new height alone the terminal keeps its lines, but a cursor waiting past the end
+    // of a full line is put back onto its last character, where the next key would
+    // overwrite it: then it is drawn again too.
+    const buffer = this.terminal.buffer.active;
+    if (room.cols === this.terminal.cols && buffer.cursorX < this.terminal.cols) {
       this.fitter.fit();
       return;
     }
