@@ -9,8 +9,8 @@
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
-// focus; resize(size) gives the page another window; reload() loads it again; heapUsed()
-// the bytes of its JS heap after a garbage collection, accessibilityTree() its nodes and
+// focus; resize(size) gives the page another window; reload() loads it again; memoryUsed()
+// the bytes it holds after a garbage collection, accessibilityTree() its nodes and
 // installabilityErrors() what keeps it from being installed, where the engine tells
 // (Chromium), else null.
 import { spawn } from "node:child_process";
@@ -159,10 +159,15 @@ class PuppeteerPage extends Page {
     return this.devtools(async (session) => (await session.send("Page.getInstallabilityErrors")).installabilityErrors);
   }
 
-  heapUsed() {
+  // The JS heap, the browser's own objects of the page (the embedder's heap) and the
+  // memory of array buffers, where the page's bytes are.
+  memoryUsed() {
     return this.devtools(async (session) => {
       await session.send("HeapProfiler.collectGarbage");
-      return (await session.send("Runtime.getHeapUsage")).usedSize;
+      const found = await session.send("Runtime.getHeapUsage");
+      if (found.backingStorageSize === undefined || found.embedderHeapUsedSize === undefined)
+        throw new Error("this Chromium does not tell the memory of array buffers (Runtime.getHeapUsage)");
+      return found.usedSize + found.embedderHeapUsedSize + found.backingStorageSize;
     });
   }
 
@@ -314,7 +319,7 @@ class WebKitPage extends Page {
                        5000, `the frame does not take ${width}x${height}`);
   }
 
-  heapUsed() {
+  memoryUsed() {
     return null;
   }
 

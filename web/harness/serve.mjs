@@ -7,7 +7,10 @@
 // - faults: a map, which the caller may change at any time, of paths to what goes wrong
 //   with them: "missing" (a 404), "cut" (the headers and half the body, then the
 //   connection closed), "gone" (the connection closed at once, as by a server gone) or
-//   "held" (no answer while it is held).
+//   "held" (no answer while it is held);
+// - caching: answers as a static host's, which a browser may keep for an hour: with
+//   Cache-Control and an ETag, and 304 to a request that names the ETag.
+import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join } from "node:path";
@@ -43,7 +46,7 @@ function pacedLink({ bitsPerSecond, latency }) {
 const sendAtOnce = async (response, body) => response.end(body);
 
 // The server, the page's address, and stop(), which ends it with its open connections.
-export function serve(site, { extra = {}, port = 0, link = null, faults = {} } = {}) {
+export function serve(site, { extra = {}, port = 0, link = null, faults = {}, caching = false } = {}) {
   const send = link ? pacedLink(link) : sendAtOnce;
   const server = createServer((request, response) => {
     let asked;
@@ -66,8 +69,13 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {} } =
     }
     if (faults[asked] === "missing") return response.writeHead(404).end();
     if (faults[asked] === "gone") return request.socket.destroy();
-    response.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream",
-                              "content-length": body.length });
+    const headers = { "content-type": TYPES[extname(path)] ?? "application/octet-stream", "content-length": body.length };
+    if (caching) {
+      const tag = `"${createHash("sha256").update(body).digest("hex").slice(0, 16)}"`;
+      Object.assign(headers, { "cache-control": "max-age=3600", etag: tag });
+      if (request.headers["if-none-match"] === tag) return response.writeHead(304, { etag: tag }).end();
+    }
+    response.writeHead(200, headers);
     if (faults[asked] === "cut") {
       response.write(body.subarray(0, body.length >> 1), () => setTimeout(() => response.destroy(), 50));
       return;

@@ -9,7 +9,8 @@
 // - at every prompt, the line being typed and the controls are in the window, the status and
 //   the buttons are the running program's, and after each button the keys go where they
 //   went before;
-// - in Chromium, the JS heap grows by less than 64 MB from the start to the end;
+// - in Chromium, what the page holds (its JS heap, the browser's objects of it and its
+//   array buffers) grows by less than 24 MB from the start to the end;
 // - on the lines marked offline or updated, the page runs from its service worker with its
 //   server stopped, and a rebuilt site replaces the one before whole.
 //
@@ -61,10 +62,11 @@ const byKeyboard = (id) => `⟪key:${id}⟫`;
 // Lines where axe looks at the page, while the program waits for the first answer and at
 // the end.
 const audited = (line) => Object.assign(line, { audit: true });
-// A line played in Chromium alone, which tells the JS heap: 200 MB take Firefox and WebKit
+// A line played in Chromium alone, which tells what the page holds: 200 MB take Firefox and WebKit
 // one to two minutes each here, and the line of lettertri 5000 checks all else it would.
 const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
-// Lines on a server of their own, a new origin with a worker of its own, which is stopped
+// Lines on a server of their own, a new origin with a worker of its own, which answers as
+// a static host does, letting the browser keep each file for an hour, and is stopped
 // for good once the worker keeps the site, and the page loaded again: `updated` first
 // starts it again on the site rebuilt with its page's title changed (see rebuilt()), and
 // loads the page until it shows it.
@@ -115,6 +117,7 @@ const DIALOGUES = [
   ["sqrtloop", LAPTOP, "pointer", "root finding", "3\n", "number...", "16\n", "byPlease enter your number...", "2\x04\x04"],
   ["factorlist", LAPTOP, "pointer", "divisor number", "5\n", "limit...", "36\n", "by...Please enter your limit...", "\x03" + AGAIN, "divisor number", "1\n", "limit...", "28\n"],
   ["durasplit", LAPTOP, "keys", "number of the day...", choose("gradepoint") + choose("signtest"), "confused number...", "7\n"],
+  ["durasplit", LAPTOP, "keys", "number of the day...", "\x03" + AGAIN, "number of the day...", resize(PHONE) + "30\n"],
   heapOnly(["lettertri", LAPTOP, "keys", "targeted number....", "20000\n", WRITING, "8\n"]),
   ["lettertri", LAPTOP, "keys", "targeted number....", "5000\n", WRITING, "8\n"],
   ["lettertri", LAPTOP, "pointer", "targeted number....", "60000\n", WRITING, "\x03"],
@@ -385,9 +388,10 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
   const middle = prompts[Math.floor(prompts.length / 2)];
   await page.waitFor(() => window.suite && window.suite.state !== "starting", null, 20000, "the page does not start");
   fontsAtLoad.set(size.width, await page.evaluate(fontSize));
-  const heapAtStart = await page.heapUsed();
+  const heldAtStart = await page.memoryUsed();
   if (how === "touch") {
     await page.tap("#terminal"); // a touch screen, as the page learns from the first touch
+    await expectFocus(page, "#line", "a tap on the terminal");
     await page.tap("#line");
     assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("typing")).display !== "none"),
               "the typing field is not shown");
@@ -474,10 +478,12 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
   if (line.audit) await audit(page, "at the end");
   await compareBytes(page, last, stopped, written);
   compareScreens(last, { shownMidway, shownAtEnd, middle, typedAhead, written });
-  const heapAtEnd = await page.heapUsed();
-  if (heapAtStart !== null) {
-    assert.ok(heapAtEnd - heapAtStart < 64 << 20,
-              `the JS heap grew by ${((heapAtEnd - heapAtStart) / 2 ** 20).toFixed(1)} MB`);
+  // The page keeps 8 MiB of the output for this test, 1 MiB to draw again and 256 KiB of
+  // the dialogue as text; the rest of a 200 MB output must be gone.
+  const heldAtEnd = await page.memoryUsed();
+  if (heldAtStart !== null) {
+    assert.ok(heldAtEnd - heldAtStart < 24 << 20,
+              `what the page holds grew by ${((heldAtEnd - heldAtStart) / 2 ** 20).toFixed(1)} MB`);
   }
 }
 
@@ -705,7 +711,7 @@ async function underWorker(browser, line, engine, play) {
   cpSync(site, copy, { recursive: true });
   const added = statSync(join(copy, "worker.js")).size + statSync(join(copy, "manifest.webmanifest")).size;
   assert.ok(added <= 10240, `the worker and the manifest take ${added} bytes`);
-  let server = await serve(copy);
+  let server = await serve(copy, { caching: true });
   try {
     const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
     try {
@@ -776,7 +782,7 @@ async function rebuilt(page, copy, port) {
   execFileSync("cmake", [`-DSITE=${copy}`, `-DTEMPLATE=${join(root, "web", "page", "worker.js.in")}`,
                          "-P", join(root, "web", "worker.cmake")]);
   writeFileSync(html, old);
-  const server = await serve(copy, { port });
+  const server = await serve(copy, { port, caching: true });
   try {
     await installTwice(page, html, changed, before);
   } catch (error) {

@@ -247,6 +247,7 @@ function useTouch() {
   if (document.body.classList.contains("touch")) return;
   document.body.classList.add("touch");
   terminal.textarea?.setAttribute("inputmode", "none");
+  if (document.activeElement === terminal.textarea) $("line").focus(); // it had the keys before the touch
 }
 
 function setUpTyping() {
