@@ -2,13 +2,17 @@
 // - lettertri 12000 (72 MB) typed into the page, from Enter until the terminal has rendered
 //   its last byte, against its native output written into the same terminal of the same
 //   page line by line at the terminal's pace (the floor: the terminal's own work);
-// - the time from the page's start to gradepoint's first prompt on the screen.
-// Rounds alternate the two, and the ratio is of the medians. Needs web/build-site, and a
-// native lettertri (build/lettertri unless named) for the bytes of the floor.
+// - the time from the page's start to gradepoint's first prompt on the screen, over at
+//   least 9 loads from 127.0.0.1, the worker serving from the second on: median and worst;
+// - the same on a slow link (1.6 Mbit/s, 150 ms a request; serve.mjs), at a first visit
+//   (a new origin, nothing kept) and at the next load (the worker serving), against the
+//   time that the bytes the first prompt needs take alone at that rate.
+// Rounds alternate the first two, and the ratio is of the medians. Needs web/build-site,
+// and a native lettertri (build/lettertri unless named) for the bytes of the floor.
 //
 //   node bench/page.mjs [ROUNDS [LETTERTRI]]
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch } from "../web/harness/engines.mjs";
@@ -19,6 +23,9 @@ const rounds = Number(process.argv[2] ?? 5);
 const lettertri = process.argv[3] ?? join(root, "build", "lettertri");
 const ROWS = "12000";
 const LAPTOP = { width: 1280, height: 800 };
+const SITE = join(root, "web", "site");
+const SLOW_LINK = { bitsPerSecond: 1.6e6, latency: 150 };
+const LOADS = 9;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -37,19 +44,50 @@ async function prompted(page, text) {
 }
 
 // Milliseconds from the page's start until it shows the first prompt: looked at every few.
-async function firstPrompt(browser, address) {
-  const page = await browser.open(`${address}#gradepoint`, LAPTOP);
+async function promptAt(page) {
   const seen = () => {
     const screen = window.suite?.screen() ?? "";
     return screen.trimEnd().endsWith("theory course :") ? performance.now() : 0;
   };
   for (;;) {
-    const at = await page.evaluate(seen);
-    if (at) {
-      await page.close();
-      return at;
-    }
+    const at = await page.evaluate(seen).catch(() => 0); // 0 while the page loads
+    if (at) return at;
   }
+}
+
+async function firstPrompt(browser, address) {
+  const page = await browser.open(`${address}#gradepoint`, LAPTOP);
+  const at = await promptAt(page);
+  await page.close();
+  return at;
+}
+
+// The first prompt on a slow link of a server of its own: at the first visit, and at the
+// next load, once the worker has kept the site.
+async function onSlowLink(browser) {
+  const server = await serve(SITE, { link: SLOW_LINK });
+  try {
+    const page = await browser.open(`${server.address}#gradepoint`, LAPTOP);
+    const first = await promptAt(page);
+    await page.waitFor(() => navigator.serviceWorker?.controller?.state === "activated", null, 60000,
+                       "no worker keeps the site");
+    await page.reload();
+    const later = await promptAt(page);
+    await page.close();
+    return { first, later };
+  } finally {
+    await server.stop();
+  }
+}
+
+// The bytes that the first prompt needs (the page, its style sheets and modules, and
+// gradepoint's module), and the milliseconds they take alone on the slow link.
+function criticalBytes() {
+  const html = readFileSync(join(SITE, "index.html"), "utf8");
+  const files = ["index.html", "programs/gradepoint.wasm",
+                 ...[...html.matchAll(/<link rel="(?:stylesheet|modulepreload)" href="([^"]+)"/g)].map((m) => m[1])];
+  const bytes = files.reduce((sum, file) => sum + statSync(join(SITE, file)).size, 0);
+  return { bytes, ms: (bytes * 8 * 1000) / SLOW_LINK.bitsPerSecond };
 }
 
 async function measure(engine, address) {
@@ -66,13 +104,18 @@ async function measure(engine, address) {
       await page.close();
       start.push(await firstPrompt(browser, address));
     }
-    return { version: browser.version, program: median(program), floor: median(floor), start: median(start) };
+    while (start.length < LOADS) start.push(await firstPrompt(browser, address));
+    const slow = [];
+    for (let round = 0; round < 3; ++round) slow.push(await onSlowLink(browser));
+    return { version: browser.version, program: median(program), floor: median(floor), start: median(start),
+             worst: Math.max(...start), loads: start.length, slowFirst: median(slow.map((s) => s.first)),
+             slowLater: median(slow.map((s) => s.later)) };
   } finally {
     await browser.close();
   }
 }
 
-const { server, address } = await serve(join(root, "web", "site"), { extra: { "/triangle": triangle() } });
+const { server, address } = await serve(SITE, { extra: { "/triangle": triangle() } });
 try {
   for (const engine of (process.env.ENGINES ?? "chromium,firefox,webkit").split(",")) {
     const found = await measure(engine, address);
@@ -80,7 +123,12 @@ try {
     console.log(`| lettertri ${ROWS} in the page, ${found.version} | the same bytes written into the terminal ` +
                 `| ${ratio.toFixed(2)} (${(found.program / 1000).toFixed(2)} s, ${(found.floor / 1000).toFixed(2)} s) ` +
                 `| — | — | — |`);
-    console.log(`| the page to gradepoint's first prompt, ${found.version} | — | ${found.start.toFixed(0)} ms ` +
+    console.log(`| the page to gradepoint's first prompt, ${found.version}, 127.0.0.1 | — ` +
+                `| ${found.start.toFixed(0)} ms median, ${found.worst.toFixed(0)} ms worst of ${found.loads} | — | — | — |`);
+    const critical = criticalBytes();
+    console.log(`| the same on a 1.6 Mbit/s link with 150 ms a request, ${found.version} ` +
+                `| its ${(critical.bytes / 1024).toFixed(0)} KiB of critical bytes alone: ${critical.ms.toFixed(0)} ms ` +
+                `| first visit ${found.slowFirst.toFixed(0)} ms, next load ${found.slowLater.toFixed(0)} ms (medians of 3) ` +
                 `| — | — | — |`);
   }
 } finally {

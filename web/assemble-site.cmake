@@ -17,8 +17,12 @@ file(COPY ${LICENSE} DESTINATION ${SITE})
 file(COPY ${MODULES}/@xterm/xterm/lib/xterm.mjs ${MODULES}/@xterm/xterm/css/xterm.css
      ${MODULES}/@xterm/addon-fit/lib/addon-fit.mjs ${MODULES}/@xterm/xterm/LICENSE
      DESTINATION ${SITE}/vendor/xterm)
-file(GLOB shim ${MODULES}/@bjorn3/browser_wasi_shim/dist/*.js ${MODULES}/@bjorn3/browser_wasi_shim/LICENSE-*)
-file(COPY ${shim} DESTINATION ${SITE}/vendor/browser_wasi_shim)
+# Of the WASI shim, the modules that runner.js imports, and theirs: not its file systems,
+# nor its tracing.
+set(shim_dir ${MODULES}/@bjorn3/browser_wasi_shim)
+file(GLOB shim_licences ${shim_dir}/LICENSE-*)
+file(COPY ${shim_dir}/dist/wasi.js ${shim_dir}/dist/wasi_defs.js ${shim_dir}/dist/fd.js ${shim_dir}/dist/debug.js
+     ${shim_licences} DESTINATION ${SITE}/vendor/browser_wasi_shim)
 
 # A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and
 # the corners are filled with its background.

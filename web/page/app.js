@@ -7,19 +7,11 @@ import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
 import { LineDiscipline } from "./line.js";
 import { LoadFailed, load, loaded } from "./loader.js";
 import { Record, TerminalOutput } from "./output.js";
+import { PROGRAMS, opening } from "./programs.js";
 import { Run, Stopped } from "./runner.js";
 import { Screen } from "./screen.js";
 import { Transcript } from "./transcript.js";
 
-const PROGRAMS = [
-  ["gradepoint", "Shows the QUARVEL grading scale and works out a weighted CGPA of four theory and two lab courses (type 4 and 2, then six grade points)."],
-  ["arithloop", "A calculator for a chosen number of passes: two integers and an operator, + - * / or %."],
-  ["durasplit", "Splits a number of days into years of 365 days, months of 30 days and days."],
-  ["factorlist", "Lists every positive divisor of each of a chosen number of integers."],
-  ["signtest", "Tells whether an integer is zero, negative or positive."],
-  ["lettertri", "Prints a triangle of S and Z rows for an even number; refuses odd ones."],
-  ["sqrtloop", "Writes the square root of each of a chosen number of integers."],
-];
 
 const $ = (id) => document.getElementById(id);
 
@@ -135,6 +127,7 @@ function show(state, text) {
 function turn(state, text) {
   show(state, text);
   transcript.turn(text);
+  keepOffline();
 }
 
 function verdict(name, status) {
@@ -318,8 +311,21 @@ function setUp() {
 }
 
 function start() {
-  const asked = PROGRAMS.find(([name]) => `#${name}` === location.hash) ?? PROGRAMS[0];
-  choose(...asked);
+  choose(...opening);
+}
+
+// The worker is registered, and so looks for a new version and, at the first visit,
+// fetches the whole site, once the first program has asked its question: on a slow link
+// it would otherwise take its share of the link from what that question needs.
+let registered = false;
+function keepOffline() {
+  if (registered) return;
+  registered = true;
+  try {
+    navigator.serviceWorker?.register("worker.js").catch(() => {});
+  } catch {
+    // refused, as below
+  }
 }
 
 // After one visit the page runs offline (worker.js). A new version, once fetched, waits
@@ -331,7 +337,6 @@ async function newVersionTakesOver() {
   try {
     const workers = navigator.serviceWorker;
     if (!workers) return false;
-    workers.register("worker.js").catch(() => {});
     const registration = await workers.getRegistration();
     if (!registration?.waiting || !workers.controller) return false;
     // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it

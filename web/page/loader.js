@@ -1,6 +1,7 @@
-// A program's WebAssembly module, fetched and compiled once a page. A load that fails says
-// why in words a user can act on, and keeps nothing, so that the next try starts afresh; a
-// load stopped by the user ends at once, and its fetch with it.
+// A program's WebAssembly module, fetched and compiled once a page, as it arrives where the
+// server gives its type. A load that fails says why in words a user can act on, and keeps
+// nothing, so that the next try starts afresh; a load stopped by the user ends at once,
+// and its fetch with it.
 import { Stopped } from "./runner.js";
 
 const modules = new Map();
@@ -14,29 +15,55 @@ export class LoadFailed extends Error {
 // Whether `name`'s module is at hand, so that a run of it starts without a wait.
 export const loaded = (name) => modules.has(name);
 
+let early = null; // the opening program's load, begun as the page starts: { name, module }
+
+// Begins to load `name`'s module, for the next load() of it to take over.
+export function loadEarly(name) {
+  early = { name, module: fetchAndCompile(name, new AbortController().signal) };
+  early.module.catch(() => {}); // told to the load that takes it over
+}
+
 export async function load(name, signal) {
   if (modules.has(name)) return modules.get(name);
+  let module;
+  if (early?.name === name) {
+    const begun = early.module;
+    early = null;
+    module = await unlessStopped(begun, signal);
+  } else {
+    module = await fetchAndCompile(name, signal);
+  }
+  modules.set(name, module);
+  return module;
+}
+
+async function fetchAndCompile(name, signal) {
   const failed = (cause) => (signal.aborted ? new Stopped() : new LoadFailed(name, cause));
   let response;
   try {
-    response = await fetch(`programs/${name}.wasm`, { signal });
+    response = await unlessStopped(fetch(`programs/${name}.wasm`, { signal }), signal);
   } catch {
     throw failed("the server does not answer");
   }
   if (!response.ok) throw failed(`the server answered ${`${response.status} ${response.statusText}`.trim()}`);
-  let bytes;
   try {
-    bytes = await response.arrayBuffer();
-  } catch {
-    throw failed("the connection broke off");
+    return await unlessStopped(compile(response), signal);
+  } catch (error) {
+    throw failed(error instanceof WebAssembly.CompileError ? "its file is damaged" : "the connection broke off");
   }
-  let module;
-  try {
-    module = await WebAssembly.compile(bytes);
-  } catch {
-    throw failed("its file is damaged");
-  }
-  modules.set(name, module);
-  if (signal.aborted) throw new Stopped();
-  return module;
+}
+
+function compile(response) {
+  if (response.headers.get("content-type")?.split(";")[0].trim() === "application/wasm")
+    return WebAssembly.compileStreaming(response);
+  return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+}
+
+// `promise`, or Stopped as soon as `signal` is.
+function unlessStopped(promise, signal) {
+  return new Promise((resolve, reject) => {
+    if (signal.aborted) reject(new Stopped());
+    signal.addEventListener("abort", () => reject(new Stopped()), { once: true });
+    promise.then(resolve, reject);
+  });
 }

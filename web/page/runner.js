@@ -6,7 +6,11 @@
 // area and returns; once the wait is over, the program is started again and rewinds to the
 // same import, which then returns what it has to. Nothing else calls into a module while
 // it is unwound.
-import { ConsoleStdout, Fd, WASI, WASIProcExit, wasi } from "./vendor/browser_wasi_shim/index.js";
+// Only the shim's modules that a program needs are loaded: the system interface and its
+// file descriptors, not its file systems.
+import { Fd } from "./vendor/browser_wasi_shim/fd.js";
+import WASI, { WASIProcExit } from "./vendor/browser_wasi_shim/wasi.js";
+import * as wasi from "./vendor/browser_wasi_shim/wasi_defs.js";
 
 const UNWINDING = 1;
 const REWINDING = 2;
@@ -40,6 +44,29 @@ class Keyboard extends Fd {
   }
 }
 
+// Standard output and error: what the program writes goes to `write(bytes)`.
+class Screen extends Fd {
+  constructor(write) {
+    super();
+    this.write = write;
+  }
+
+  fd_fdstat_get() {
+    const stat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
+    stat.fs_rights_base = BigInt(wasi.RIGHTS_FD_WRITE);
+    return { ret: wasi.ERRNO_SUCCESS, fdstat: stat };
+  }
+
+  fd_filestat_get() {
+    return { ret: wasi.ERRNO_SUCCESS, filestat: new wasi.Filestat(0n, wasi.FILETYPE_CHARACTER_DEVICE, 0n) };
+  }
+
+  fd_write(data) {
+    this.write(data);
+    return { ret: wasi.ERRNO_SUCCESS, nwritten: data.byteLength };
+  }
+}
+
 // A yield to the page's event loop that, unlike setTimeout, is not held back to 4 ms.
 function nextTask() {
   return new Promise((resolve) => {
@@ -57,7 +84,7 @@ export class Run {
     this.module = module;
     this.line = line;
     this.output = output;
-    const screen = new ConsoleStdout((bytes) => output.write(bytes));
+    const screen = new Screen((bytes) => output.write(bytes));
     this.shim = new WASI([name], [], [new Keyboard(line), screen, screen]);
     this.waiting = null; // while the program is unwound: how to stop its wait
     this.stopped = false;
