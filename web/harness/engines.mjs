@@ -280,13 +280,14 @@ async function retry(make) {
 // that it can take any size, and another while it runs. The frame comes from the page's
 // own server (serve.mjs), since a page in a frame of another origin is no secure context:
 // WebKit gives it no service worker.
-const FRAME = (url) => `${new URL(url).origin}/.frame?src=${encodeURIComponent(url)}`;
+const FRAME = (url, { width, height }) =>
+  `${new URL(url).origin}/.frame?src=${encodeURIComponent(url)}&width=${width}&height=${height}`;
 
 class WebKitPage extends Page {
   static async open(driver, url, size) {
     const page = new WebKitPage(driver);
     await driver.switchTo().defaultContent();
-    await driver.get(FRAME(url));
+    await driver.get(FRAME(url, size));
     await page.resize(size);
     return page;
   }

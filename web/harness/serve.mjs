@@ -21,9 +21,12 @@ const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/ja
                 ".md": "text/markdown" };
 
 // The frame that engines.mjs shows a WebKit page in, from the page's own origin, where the
-// page stays a secure context (service workers, caches): /.frame?src=ADDRESS.
+// page stays a secure context (service workers, caches): /.frame?src=ADDRESS&width=W&height=H,
+// the page loaded at that size.
 const FRAME = `<!doctype html><body style="margin:0"><iframe style="border:0;display:block"></iframe>
-<script>document.querySelector("iframe").src = new URLSearchParams(location.search).get("src");</script>`;
+<script>const asked = new URLSearchParams(location.search), frame = document.querySelector("iframe");
+frame.style.width = asked.get("width") + "px"; frame.style.height = asked.get("height") + "px";
+frame.src = asked.get("src");</script>`;
 
 const PACKET = 1460;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
