@@ -69,8 +69,12 @@ async function onSlowLink(browser) {
   try {
     const page = await browser.open(`${server.address}#gradepoint`, LAPTOP);
     const first = await promptAt(page);
-    await page.waitFor(() => navigator.serviceWorker?.controller?.state === "activated", null, 60000,
-                       "no worker keeps the site");
+    // Firefox may refuse a look while the worker takes the page: such a look is a no.
+    const controlled = () => navigator.serviceWorker?.controller?.state === "activated";
+    for (const until = Date.now() + 60000; !(await page.evaluate(controlled).catch(() => false));) {
+      if (Date.now() > until) throw new Error("no worker keeps the site in 60 s");
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     await page.reload();
     const later = await promptAt(page);
     await page.close();
