@@ -331,13 +331,13 @@ function keepOffline() {
 // After one visit the page runs offline (worker.js). A new version, once fetched, waits
 // for a load of the page: then, before the page starts, it takes over if no other page of
 // the site is open, and the page loads again from it. Nothing waits on the network: the
-// look for a newer version goes on while the page runs. Where service workers are refused
-// (a file: URL, a private window), or the browser has none, the page runs from the network.
-async function newVersionTakesOver() {
+// look for a newer version goes on while the page runs (keepOffline). Where service workers
+// are refused (a file: URL, a private window), or the browser has none, the page runs from
+// the network. `lookedUp`: the worker's registration, asked for as the page starts.
+async function newVersionTakesOver(lookedUp) {
   try {
     const workers = navigator.serviceWorker;
-    if (!workers) return false;
-    const registration = await workers.getRegistration();
+    const registration = await lookedUp;
     if (!registration?.waiting || !workers.controller) return false;
     // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it
     // takes over: it is asked once the page has loaded and is quiet, and again for three
@@ -362,11 +362,21 @@ async function newVersionTakesOver() {
   }
 }
 
+// Asked for while the page sets up; a page that no worker controls has no new version to
+// take over.
+let registration = null;
+try {
+  if (navigator.serviceWorker?.controller) registration = navigator.serviceWorker.getRegistration();
+  registration?.catch(() => {}); // told where it is awaited
+} catch {
+  // refused, as above
+}
+
 if (typeof WebAssembly !== "object") {
   $("unsupported").hidden = false;
   window.suite.state = "unsupported";
 } else {
   setUp();
-  if (await newVersionTakesOver()) location.reload();
+  if (await newVersionTakesOver(registration)) location.reload();
   else start();
 }
