@@ -55,9 +55,21 @@ export class Announcement {
     this.endLine();
     const lines = this.lines.map((line) => (STOPS.includes(line.at(-1)) ? line : `${line}.`));
     if (this.leftOut > 0) lines.unshift(`(${this.leftOut} earlier lines left out.)`);
-    const said = document.createElement("p");
-    said.textContent = [...lines, status].join("\n");
-    this.region.replaceChildren(said);
     this.clear();
+    this.say([...lines, status].join("\n"));
+  }
+
+  // A screen reader may pass over a live region changed while the page is still loading:
+  // what is said before the page has loaded is said once it has.
+  say(text) {
+    if (document.readyState !== "complete") {
+      if (this.unsaid === undefined) addEventListener("load", () => this.say(this.unsaid), { once: true });
+      this.unsaid = this.unsaid === undefined ? text : `${this.unsaid}\n${text}`;
+      return;
+    }
+    this.unsaid = undefined;
+    const said = document.createElement("p");
+    said.textContent = text;
+    this.region.replaceChildren(said);
   }
 }

@@ -22,21 +22,29 @@ export class Stopped extends Error {
   }
 }
 
-// Standard input: what the line discipline has sent, as from a terminal.
-class Keyboard extends Fd {
-  constructor(line) {
+// A terminal's end of a stream, which a program may read or write (`rights`).
+class Terminal extends Fd {
+  constructor(rights) {
     super();
-    this.line = line;
+    this.rights = BigInt(rights);
   }
 
   fd_fdstat_get() {
     const stat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
-    stat.fs_rights_base = BigInt(wasi.RIGHTS_FD_READ);
+    stat.fs_rights_base = this.rights;
     return { ret: wasi.ERRNO_SUCCESS, fdstat: stat };
   }
 
   fd_filestat_get() {
     return { ret: wasi.ERRNO_SUCCESS, filestat: new wasi.Filestat(0n, wasi.FILETYPE_CHARACTER_DEVICE, 0n) };
+  }
+}
+
+// Standard input: what the line discipline has sent.
+class Keyboard extends Terminal {
+  constructor(line) {
+    super(wasi.RIGHTS_FD_READ);
+    this.line = line;
   }
 
   fd_read(size) {
@@ -45,20 +53,10 @@ class Keyboard extends Fd {
 }
 
 // Standard output and error: what the program writes goes to `write(bytes)`.
-class Screen extends Fd {
+class Screen extends Terminal {
   constructor(write) {
-    super();
+    super(wasi.RIGHTS_FD_WRITE);
     this.write = write;
-  }
-
-  fd_fdstat_get() {
-    const stat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
-    stat.fs_rights_base = BigInt(wasi.RIGHTS_FD_WRITE);
-    return { ret: wasi.ERRNO_SUCCESS, fdstat: stat };
-  }
-
-  fd_filestat_get() {
-    return { ret: wasi.ERRNO_SUCCESS, filestat: new wasi.Filestat(0n, wasi.FILETYPE_CHARACTER_DEVICE, 0n) };
   }
 
   fd_write(data) {
