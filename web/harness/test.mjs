@@ -422,14 +422,10 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
         continue;
       }
     } else if (prompt === LOADING) {
-      await whileLoading(page, runs[run].program, () => press(page, how, keys, runs[run], fontsAtLoad));
-      for (const path of Object.keys(faults)) delete faults[path];
-      ++inRun;
-      if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
-      continue;
+      await whileLoading(page, runs[run].program);
     } else if (prompt.status) {
       await endedWithNothing(page, runs[run].program, prompt.status);
-      for (const path of Object.keys(faults)) delete faults[path];
+      mend(faults); // before Run again
     } else {
       await page.waitFor(shows, prompt, 10000, `${JSON.stringify(prompt)} is not on the screen`);
       await checkInView(page, how, `at ${JSON.stringify(prompt)}`);
@@ -453,6 +449,7 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
     if (step === 4 && (size.width < 500 || line[0] === "gradepoint")) // mid-dialogue
       await page.screenshot(join(shots, `${engine}-${DIALOGUES.indexOf(line) + 1}-${line[0]}-${size.width}.png`));
     await press(page, how, keys, runs[run], fontsAtLoad);
+    if (prompt === LOADING) mend(faults); // the module comes once the keys are typed
     await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
     ++inRun;
     if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
@@ -488,8 +485,8 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
 }
 
 // The page says that `program` loads, on the status line, the terminal, and to a screen
-// reader, with Stop and End input at hand; then `type()`.
-async function whileLoading(page, program, type) {
+// reader, with Stop and End input at hand.
+async function whileLoading(page, program) {
   const text = `Loading ${program}…`;
   await page.waitFor((wanted) => {
     const notice = document.getElementById("loading");
@@ -499,7 +496,11 @@ async function whileLoading(page, program, type) {
   }, text, 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
   assert.deepEqual(await page.evaluate(controls),
                    { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
-  await type();
+}
+
+// The server gives every file again.
+function mend(faults) {
+  for (const path of Object.keys(faults)) delete faults[path];
 }
 
 // The program has ended with `status` and never started: it wrote nothing, and once its

@@ -12,7 +12,6 @@ import { Run, Stopped } from "./runner.js";
 import { Screen } from "./screen.js";
 import { Transcript } from "./transcript.js";
 
-
 const $ = (id) => document.getElementById(id);
 
 // A phone shows the grading scale's rows whole. The width is the layout's, which a pinch
