@@ -672,13 +672,14 @@ async function kept() {
   return found;
 }
 
-// The site's files that its worker keeps, and their version, as the build wrote them.
+// The site's files that its worker keeps, and their version, as the build wrote them; the
+// page is kept by its folder's address ("") too.
 function keeps(folder) {
   const files = readdirSync(folder, { recursive: true, withFileTypes: true }).filter((entry) => entry.isFile())
     .map((entry) => join(entry.parentPath ?? entry.path, entry.name).slice(folder.length + 1))
     .filter((name) => name !== "worker.js").sort();
   const version = readFileSync(join(folder, "worker.js"), "utf8").match(/\$\{PREFIX\}([0-9a-f]{16})`/)[1];
-  return { [version]: files };
+  return { [version]: ["", ...files] };
 }
 
 // Whether the worker controls the page; run in the page.
