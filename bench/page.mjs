@@ -2,8 +2,8 @@
 // - lettertri 12000 (72 MB) typed into the page, from Enter until the terminal has rendered
 //   its last byte, against its native output written into the same terminal of the same
 //   page line by line at the terminal's pace (the floor: the terminal's own work);
-// - the time from the page's start to gradepoint's first prompt on the screen, over at
-//   least 9 loads from 127.0.0.1, the worker serving from the second on: median and worst;
+// - the time from the page's start to the frame that draws gradepoint's first prompt, over
+//   at least 9 loads from 127.0.0.1, the worker serving from the second on: median and worst;
 // - the same on a slow link (1.6 Mbit/s, 150 ms a request; serve.mjs), at a first visit
 //   (a new origin, nothing kept) and at the next load (the worker serving), against the
 //   time that the bytes the first prompt needs take alone at that rate.
@@ -43,15 +43,18 @@ async function prompted(page, text) {
                      `${JSON.stringify(text)} is not on the screen`);
 }
 
-// Milliseconds from the page's start until it shows the first prompt: looked at every few.
+// Milliseconds from the page's start until the frame that draws the first prompt, as the
+// page marks it ("first question"), which the wait here for the mark leaves alone.
 async function promptAt(page) {
-  const seen = () => {
-    const screen = window.suite?.screen() ?? "";
-    return screen.trimEnd().endsWith("theory course :") ? performance.now() : 0;
-  };
+  const marked = () => performance.getEntriesByName("first question")[0]?.startTime ?? 0;
   for (;;) {
-    const at = await page.evaluate(seen).catch(() => 0); // 0 while the page loads
-    if (at) return at;
+    const at = await page.evaluate(marked).catch(() => 0); // 0 while the page loads
+    if (at) {
+      const screen = await page.evaluate(() => window.suite.screen().trimEnd());
+      if (!screen.endsWith("theory course :")) throw new Error(`the first question is not on the screen: ${screen}`);
+      return at;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
 
