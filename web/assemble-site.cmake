@@ -3,11 +3,15 @@
 # takes from the npm packages in MODULES with their licences, and the icons drawn from
 # PAGE/icon.svg by RSVG_CONVERT.
 # Run by the target `site` (site.cmake).
-file(REMOVE_RECURSE ${SITE})
+file(REMOVE_RECURSE ${SITE} ${SITE}-modules)
 file(GLOB page RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM page worker.js.in)
 foreach(name IN LISTS page)
-  file(COPY ${PAGE}/${name} DESTINATION ${SITE})
+  if(name MATCHES "[.]js$")
+    file(COPY ${PAGE}/${name} DESTINATION ${SITE}-modules)
+  else()
+    file(COPY ${PAGE}/${name} DESTINATION ${SITE})
+  endif()
 endforeach()
 string(REPLACE "," ";" PROGRAMS ${PROGRAMS})
 foreach(program IN LISTS PROGRAMS)
@@ -15,14 +19,37 @@ foreach(program IN LISTS PROGRAMS)
 endforeach()
 file(COPY ${LICENSE} DESTINATION ${SITE})
 file(COPY ${MODULES}/@xterm/xterm/lib/xterm.mjs ${MODULES}/@xterm/xterm/css/xterm.css
-     ${MODULES}/@xterm/addon-fit/lib/addon-fit.mjs ${MODULES}/@xterm/xterm/LICENSE
-     DESTINATION ${SITE}/vendor/xterm)
+     ${MODULES}/@xterm/xterm/LICENSE DESTINATION ${SITE}/vendor/xterm)
+file(COPY ${MODULES}/@xterm/addon-fit/lib/addon-fit.mjs DESTINATION ${SITE}-modules/vendor/xterm)
 # Of the WASI shim, the modules that runner.js imports, and theirs: not its file systems,
 # nor its tracing.
 set(shim_dir ${MODULES}/@bjorn3/browser_wasi_shim)
 file(GLOB shim_licences ${shim_dir}/LICENSE-*)
+file(COPY ${shim_licences} DESTINATION ${SITE}/vendor/browser_wasi_shim)
 file(COPY ${shim_dir}/dist/wasi.js ${shim_dir}/dist/wasi_defs.js ${shim_dir}/dist/fd.js ${shim_dir}/dist/debug.js
-     ${shim_licences} DESTINATION ${SITE}/vendor/browser_wasi_shim)
+     DESTINATION ${SITE}-modules/vendor/browser_wasi_shim)
+
+# The page's modules bundled into three, so that the browser asks for them in one round
+# rather than in sixteen, and finds no more imports to ask for: start.js, which asks for
+# the opening program from the first moment (index.html runs it as soon as it is in),
+# app.js, the rest of the page with the shim, and chunk.js, what the two share. Their
+# whitespace and names stay as written, their comments in the sources only. xterm.js,
+# already minified, stays as it comes: a bundler would spread it over a quarter more bytes.
+execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild start.js app.js --bundle --splitting
+                        --format=esm --chunk-names=[name] --external:./vendor/xterm/xterm.mjs
+                        --legal-comments=inline --charset=utf8 --log-level=warning --outdir=${SITE}
+                WORKING_DIRECTORY ${SITE}-modules COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${SITE}-modules)
+# index.html asks for every module at once: its list is the bundle's.
+file(GLOB bundled RELATIVE ${SITE} ${SITE}/*.js)
+list(APPEND bundled vendor/xterm/xterm.mjs)
+file(STRINGS ${SITE}/index.html preloads REGEX "rel=\"modulepreload\"")
+list(TRANSFORM preloads REPLACE ".*href=\"([^\"]+)\".*" "\\1")
+list(SORT bundled)
+list(SORT preloads)
+if(NOT bundled STREQUAL preloads)
+  message(FATAL_ERROR "index.html preloads ${preloads}, but the bundle is ${bundled}")
+endif()
 
 # A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and
 # the corners are filled with its background.

@@ -3,7 +3,7 @@
 # archive arithmetic-suite-web-<version>.tar.gz of it. Needs the npm packages of
 # web/package-lock.json in web/node_modules (npm ci) and rsvg-convert (librsvg2-bin).
 set(WEB_MODULES ${CMAKE_CURRENT_LIST_DIR}/node_modules CACHE PATH "The page's npm packages (npm ci in web/)")
-if(NOT EXISTS ${WEB_MODULES}/@xterm/xterm/lib/xterm.mjs)
+if(NOT EXISTS ${WEB_MODULES}/@xterm/xterm/lib/xterm.mjs OR NOT EXISTS ${WEB_MODULES}/esbuild/bin/esbuild)
   message(FATAL_ERROR "The page's npm packages are not in ${WEB_MODULES}: run npm ci in web/")
 endif()
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)

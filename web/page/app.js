@@ -2,15 +2,18 @@
 // controls. Each program runs as the same WebAssembly module that the tests run under
 // Node.js (runner.js); the terminal's keys go through a line discipline (line.js) and the
 // program's output reaches the terminal at the pace it renders (output.js).
+import "./start.js"; // first, however index.html's scripts come in
 import { Terminal } from "./vendor/xterm/xterm.mjs";
 import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
 import { LineDiscipline } from "./line.js";
 import { LoadFailed, load, loaded } from "./loader.js";
 import { Record, TerminalOutput } from "./output.js";
 import { PROGRAMS, opening } from "./programs.js";
-import { Run, Stopped } from "./runner.js";
+import { Run } from "./runner.js";
 import { Screen } from "./screen.js";
+import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
+import { keepOffline, newVersionTakesOver } from "./versions.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -126,7 +129,17 @@ function show(state, text) {
 function turn(state, text) {
   show(state, text);
   transcript.turn(text);
+  if (state === "waiting") markFirstQuestion();
   keepOffline();
+}
+
+// The first question on the screen, for whatever times the page (bench/page.mjs): marked
+// in the frame that draws it.
+let asked = false;
+function markFirstQuestion() {
+  if (asked) return;
+  asked = true;
+  terminal.write("", () => requestAnimationFrame(() => performance.mark("first question")));
 }
 
 function verdict(name, status) {
@@ -313,69 +326,11 @@ function start() {
   choose(...opening);
 }
 
-// The worker is registered, and so looks for a new version and, at the first visit,
-// fetches the whole site, once the first program has asked its question: on a slow link
-// it would otherwise take its share of the link from what that question needs.
-let registered = false;
-function keepOffline() {
-  if (registered) return;
-  registered = true;
-  try {
-    navigator.serviceWorker?.register("worker.js").catch(() => {});
-  } catch {
-    // refused, as below
-  }
-}
-
-// After one visit the page runs offline (worker.js). A new version, once fetched, waits
-// for a load of the page: then, before the page starts, it takes over if no other page of
-// the site is open, and the page loads again from it. Nothing waits on the network: the
-// look for a newer version goes on while the page runs (keepOffline). Where service workers
-// are refused (a file: URL, a private window), or the browser has none, the page runs from
-// the network. `lookedUp`: the worker's registration, asked for as the page starts.
-async function newVersionTakesOver(lookedUp) {
-  try {
-    const workers = navigator.serviceWorker;
-    const registration = await lookedUp;
-    if (!registration?.waiting || !workers.controller) return false;
-    // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it
-    // takes over: it is asked once the page has loaded and is quiet, and again for three
-    // seconds at most.
-    await new Promise((quiet) => {
-      if (document.readyState === "complete") return setTimeout(quiet, 100);
-      addEventListener("load", () => setTimeout(quiet, 100), { once: true });
-      setTimeout(quiet, 1000);
-    });
-    return await new Promise((resolve) => {
-      workers.addEventListener("controllerchange", () => resolve(true));
-      let asked = 0;
-      const ask = () => {
-        if (asked++ === 10) return resolve(false);
-        registration.waiting?.postMessage("take over");
-        setTimeout(ask, 300);
-      };
-      ask();
-    });
-  } catch {
-    return false; // refused: some browsers throw at the mere look at navigator.serviceWorker
-  }
-}
-
-// Asked for while the page sets up; a page that no worker controls has no new version to
-// take over.
-let registration = null;
-try {
-  if (navigator.serviceWorker?.controller) registration = navigator.serviceWorker.getRegistration();
-  registration?.catch(() => {}); // told where it is awaited
-} catch {
-  // refused, as above
-}
-
 if (typeof WebAssembly !== "object") {
   $("unsupported").hidden = false;
   window.suite.state = "unsupported";
 } else {
   setUp();
-  if (await newVersionTakesOver(registration)) location.reload();
+  if (await newVersionTakesOver()) location.reload();
   else start();
 }

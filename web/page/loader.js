@@ -2,7 +2,7 @@
 // server gives its type. A load that fails says why in words a user can act on, and keeps
 // nothing, so that the next try starts afresh; a load stopped by the user ends at once,
 // and its fetch with it.
-import { Stopped } from "./runner.js";
+import { Stopped } from "./stopped.js";
 
 const modules = new Map();
 
@@ -25,14 +25,10 @@ export function loadEarly(name) {
 
 export async function load(name, signal) {
   if (modules.has(name)) return modules.get(name);
-  let module;
-  if (early?.name === name) {
-    const begun = early.module;
-    early = null;
-    module = await unlessStopped(begun, signal);
-  } else {
-    module = await fetchAndCompile(name, signal);
-  }
+  // Only the first load may take the early one over: a later one starts afresh.
+  const begun = early?.name === name ? early.module : null;
+  early = null;
+  const module = await (begun ? unlessStopped(begun, signal) : fetchAndCompile(name, signal));
   modules.set(name, module);
   return module;
 }

@@ -11,16 +11,11 @@
 import { Fd } from "./vendor/browser_wasi_shim/fd.js";
 import WASI, { WASIProcExit } from "./vendor/browser_wasi_shim/wasi.js";
 import * as wasi from "./vendor/browser_wasi_shim/wasi_defs.js";
+import { Stopped } from "./stopped.js";
 
 const UNWINDING = 1;
 const REWINDING = 2;
 const SLICE_MS = 20; // running time between two chances for the page to answer
-
-export class Stopped extends Error {
-  constructor() {
-    super("stopped");
-  }
-}
 
 // A terminal's end of a stream, which a program may read or write (`rights`).
 class Terminal extends Fd {

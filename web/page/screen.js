@@ -22,21 +22,25 @@ export class Screen {
     this.redrawDue = false;
     this.waiting = [];
     this.onDrawn = null; // (data): called as each write is drawn, before any other is
+    this.blank = true; // nothing written since the terminal was new or last cleared
   }
 
   // Gives the terminal `data` (text or bytes); `drawn()` is called once it is on screen.
   write(data, drawn) {
+    this.blank = false;
     this.transcript.add(data);
     this.keep(data);
     this.send(data, drawn);
   }
 
-  // A clean screen, after whatever the terminal has still to draw.
+  // A clean screen, after whatever the terminal has still to draw. (A reset takes the
+  // terminal as long as a screenful of text: a blank one is left as it is.)
   clear() {
     this.kept = [];
     this.keptSize = 0;
     this.transcript.clear();
-    this.send("\x1bc");
+    if (!this.blank) this.send("\x1bc");
+    this.blank = true;
   }
 
   // Fits the terminal to its box: at another width, once it has drawn all it was given, it

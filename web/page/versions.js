@@ -1,0 +1,66 @@
+// After one visit the page runs offline (worker.js). A new version, once fetched, waits
+// for a load of the page: then, before the page starts, it takes over if no other page of
+// the site is open, and the page loads again from it. Nothing waits on the network: the
+// look for a newer version goes on while the page runs (keepOffline). Where service workers
+// are refused (a file: URL, a private window), or the browser has none, the page runs from
+// the network.
+
+let registration = null; // the worker's, once asked for
+
+// Asks for the worker's registration, as the page starts (start.js), so that the answer
+// is in by the time the page would start its program. A page that no worker controls has
+// no new version to take over.
+export function lookUpVersions() {
+  if (registration) return registration;
+  registration = Promise.resolve(null);
+  try {
+    if (navigator.serviceWorker?.controller) registration = navigator.serviceWorker.getRegistration();
+  } catch {
+    // refused: some browsers throw at the mere look at navigator.serviceWorker
+  }
+  registration.catch(() => {}); // told where it is awaited
+  return registration;
+}
+
+// The worker is registered, and so looks for a new version and, at the first visit,
+// fetches the whole site, once the first program has asked its question: on a slow link
+// it would otherwise take its share of the link from what that question needs.
+let registered = false;
+export function keepOffline() {
+  if (registered) return;
+  registered = true;
+  try {
+    navigator.serviceWorker?.register("worker.js").catch(() => {});
+  } catch {
+    // refused, as above
+  }
+}
+
+// Whether a new version has taken over the page, which is then to load again.
+export async function newVersionTakesOver() {
+  try {
+    const workers = navigator.serviceWorker;
+    const found = await lookUpVersions();
+    if (!found?.waiting || !workers.controller) return false;
+    // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it
+    // takes over: it is asked once the page has loaded and is quiet, and again for three
+    // seconds at most.
+    await new Promise((quiet) => {
+      if (document.readyState === "complete") return setTimeout(quiet, 100);
+      addEventListener("load", () => setTimeout(quiet, 100), { once: true });
+      setTimeout(quiet, 1000);
+    });
+    return await new Promise((resolve) => {
+      workers.addEventListener("controllerchange", () => resolve(true));
+      let asked = 0;
+      const ask = () => {
+        if (asked++ === 10) return resolve(false);
+        found.waiting?.postMessage("take over");
+        setTimeout(ask, 300);
+      };
+      ask();
+    });
+  } catch {
+    return false; // refused, as above
+  }
+}
