@@ -3,12 +3,14 @@
 //   its last byte, against its native output written into the same terminal of the same
 //   page line by line at the terminal's pace (the floor: the terminal's own work);
 // - the time from the page's start to the frame that draws gradepoint's first prompt, over
-//   at least 9 loads from 127.0.0.1, the worker serving from the second on: median and worst;
+//   9 loads from 127.0.0.1 served by the worker (after one that has it keep the site), in a
+//   browser that has run nothing heavy yet: median and worst;
 // - the same on a slow link (1.6 Mbit/s, 150 ms a request; serve.mjs), at a first visit
 //   (a new origin, nothing kept) and at the next load (the worker serving), against the
 //   time that the bytes the first prompt needs take alone at that rate.
-// Rounds alternate the first two, and the ratio is of the medians. Needs web/build-site,
-// and a native lettertri (build/lettertri unless named) for the bytes of the floor.
+// The rounds of lettertri alternate the program and the floor, and the ratio is of the
+// medians. Needs web/build-site, and a native lettertri (build/lettertri unless named) for
+// the bytes of the floor.
 //
 //   node bench/page.mjs [ROUNDS [LETTERTRI]]
 import { execFileSync } from "node:child_process";
@@ -58,9 +60,21 @@ async function promptAt(page) {
   }
 }
 
-async function firstPrompt(browser, address) {
+// Waits until the site's worker has kept it and controls the page.
+async function kept(page) {
+  // Firefox may refuse a look while the worker takes the page: such a look is a no.
+  const controlled = () => navigator.serviceWorker?.controller?.state === "activated";
+  for (const until = Date.now() + 60000; !(await page.evaluate(controlled).catch(() => false));) {
+    if (Date.now() > until) throw new Error("no worker keeps the site in 60 s");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// `wait(page)`: what to wait for once the first prompt is there, before the page closes.
+async function firstPrompt(browser, address, wait = async () => {}) {
   const page = await browser.open(`${address}#gradepoint`, LAPTOP);
   const at = await promptAt(page);
+  await wait(page);
   await page.close();
   return at;
 }
@@ -72,12 +86,7 @@ async function onSlowLink(browser) {
   try {
     const page = await browser.open(`${server.address}#gradepoint`, LAPTOP);
     const first = await promptAt(page);
-    // Firefox may refuse a look while the worker takes the page: such a look is a no.
-    const controlled = () => navigator.serviceWorker?.controller?.state === "activated";
-    for (const until = Date.now() + 60000; !(await page.evaluate(controlled).catch(() => false));) {
-      if (Date.now() > until) throw new Error("no worker keeps the site in 60 s");
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await kept(page);
     await page.reload();
     const later = await promptAt(page);
     await page.close();
@@ -100,20 +109,21 @@ function criticalBytes() {
 async function measure(engine, address) {
   const browser = await launch(engine);
   try {
+    // The loads first, in a browser that has run nothing heavy yet.
+    await firstPrompt(browser, address, kept);
+    const start = [];
+    while (start.length < LOADS) start.push(await firstPrompt(browser, address));
+    const slow = [];
+    for (let round = 0; round < 3; ++round) slow.push(await onSlowLink(browser));
     const program = [];
     const floor = [];
-    const start = [];
     for (let round = 0; round < rounds; ++round) {
       const page = await browser.open(`${address}#lettertri`, LAPTOP);
       await prompted(page, "targeted number....");
       program.push(await page.evaluate((keys) => window.suite.time(keys), `${ROWS}\r`));
       floor.push(await page.evaluate(() => window.suite.replay("/triangle")));
       await page.close();
-      start.push(await firstPrompt(browser, address));
     }
-    while (start.length < LOADS) start.push(await firstPrompt(browser, address));
-    const slow = [];
-    for (let round = 0; round < 3; ++round) slow.push(await onSlowLink(browser));
     return { version: browser.version, program: median(program), floor: median(floor), start: median(start),
              worst: Math.max(...start), loads: start.length, slowFirst: median(slow.map((s) => s.first)),
              slowLater: median(slow.map((s) => s.later)) };
