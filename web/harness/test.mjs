@@ -432,8 +432,11 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
       assert.deepEqual(await page.evaluate(controls),
                        { program: runs[run].program, state: "waiting", runAgain: false, endInput: true, stop: true },
                        `the controls at ${JSON.stringify(prompt)}`);
-      const said = await page.evaluate(announced);
       const status = `${runs[run].program} is waiting for your answer.`;
+      // A first question is said a moment after the page has loaded (announcement.js).
+      await page.waitFor((text) => document.getElementById("announcement").textContent.endsWith(text), status, 5000,
+                         `nothing is announced at ${JSON.stringify(prompt)}`);
+      const said = await page.evaluate(announced);
       assert.equal(said.status, status, `the status at ${JSON.stringify(prompt)}`);
       if (oneTurn(steps, step)) {
         const wrote = await page.evaluate((from) => new TextDecoder().decode(window.suite.output().subarray(from)), answered);
@@ -512,7 +515,9 @@ async function endedWithNothing(page, program, status) {
                         written: window.suite.digest().count });
   const failed = !status.endsWith("was stopped.");
   const wanted = { status, notice: failed ? status : null, announced: status, written: 0 };
-  await page.waitFor(() => window.suite.state === "finished", null, 10000, `${program} does not end`);
+  await page.waitFor((text) => window.suite.state === "finished" &&
+                     document.getElementById("announcement").textContent.endsWith(text), status, 10000,
+                     `${program} does not end, or its end is not said`);
   assert.deepEqual(await page.evaluate(said), wanted, "at the end of a run that never started");
   assert.deepEqual(await page.evaluate(controls), { program, state: "finished", runAgain: true, endInput: false, stop: false },
                    "the controls at the end of a run that never started");

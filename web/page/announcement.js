@@ -14,6 +14,17 @@ const MAX_LINES = 30;
 const MAX_LINE = 200;
 const STOPS = ".:;,!?";
 
+// A screen reader may pass over a live region changed while the page loads, and for a
+// moment after (Orca in Firefox took a first question said in the load event, or just
+// after it, for part of a page still busy): what is said before then waits for it.
+const SETTLE_MS = 500;
+let settled = false;
+const settling = new Promise((resolve) => {
+  const settle = () => setTimeout(resolve, SETTLE_MS);
+  if (document.readyState === "complete") settle();
+  else addEventListener("load", settle, { once: true });
+}).then(() => (settled = true));
+
 export class Announcement {
   constructor(region) {
     this.region = region;
@@ -59,11 +70,9 @@ export class Announcement {
     this.say([...lines, status].join("\n"));
   }
 
-  // A screen reader may pass over a live region changed while the page is still loading:
-  // what is said before the page has loaded is said once it has.
   say(text) {
-    if (document.readyState !== "complete") {
-      if (this.unsaid === undefined) addEventListener("load", () => this.say(this.unsaid), { once: true });
+    if (!settled) {
+      if (this.unsaid === undefined) settling.then(() => this.say(this.unsaid));
       this.unsaid = this.unsaid === undefined ? text : `${this.unsaid}\n${text}`;
       return;
     }
