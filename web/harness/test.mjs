@@ -80,6 +80,10 @@ const paced = (line) => Object.assign(line, { link: SLOW_LINK, held: true });
 // ended(...) has passed: "missing" (404), "cut" (half of it, then the connection closed),
 // "gone" (the connection closed at once).
 const failing = (fault) => (line) => Object.assign(line, { fault });
+// Lines on a server of their own that holds the terminal's script (xterm.js) back until the
+// dialogue has ended, which the page then plays in a plain view of its own, before the
+// terminal takes over with the same screen: "held"; or that never gives it: "missing".
+const withoutTerminal = (fault) => (line) => Object.assign(line, { terminalFault: fault });
 // Lines played where the engine can pinch-zoom the page, which DevTools' page scale does
 // in Chromium; Firefox and WebKit have no such thing under automation.
 const pinched = (line) => Object.assign(line, { engines: ["chromium"], why: "a pinch zoom is emulated by Chromium's DevTools alone" });
@@ -130,6 +134,9 @@ const DIALOGUES = [
   failing("missing")(["signtest", LAPTOP, "keys", ended("signtest could not be loaded: the server answered 404 Not Found."), AGAIN, "confused number...", "-5\n"]),
   failing("cut")(["factorlist", PHONE, "touch", ended("factorlist could not be loaded: the connection broke off."), AGAIN, "divisor number", "1⏎", "limit...", "10⏎"]),
   failing("gone")(["durasplit", LAPTOP, "keys", ended("durasplit could not be loaded: the server does not answer."), byKeyboard("again"), "number of the day...", "400\n"]),
+  withoutTerminal("held")(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "7\b8\n", "second number....", "-3\n", "operator..", "*\n"]),
+  withoutTerminal("held")(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "4 3\n", "theory course grade point :", "\x03"]),
+  withoutTerminal("missing")(["lettertri", LAPTOP, "pointer", "targeted number....", "400\n"]), // more than the plain view keeps
   pinched(["gradepoint", PHONE, "touch", "theory course :", ZOOM + "4⏎", "lab course :", "2⏎", "theory course grade point :", "4⏎", "lab course grade point :", resize(KEYBOARD_OPEN) + "3⏎", "theory course grade point :", resize(PHONE) + "2 1 0 4⏎"]),
 ];
 
@@ -272,7 +279,8 @@ function stoppedAt(output, from, count) {
 function shows(prompt) {
   const bare = (text) => text.replace(/[\s\u00a0]+/g, "");
   const rows = [...document.querySelectorAll("#terminal .xterm-rows > div")];
-  const shown = rows.slice(0, rows.indexOf(window.suite.cursorRow()) + 1).map((row) => row.textContent);
+  const shown = rows.length === 0 ? [document.getElementById("plain").textContent] // before the terminal
+    : rows.slice(0, rows.indexOf(window.suite.cursorRow()) + 1).map((row) => row.textContent);
   return window.suite.state === "waiting" && window.suite.screen().trimEnd().endsWith(prompt) &&
     bare(shown.join("")).endsWith(bare(prompt));
 }
@@ -326,7 +334,7 @@ const count = (page) => page.evaluate(() => window.suite.digest().count);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The size of the terminal's font; run in the page.
-const fontSize = () => getComputedStyle(document.querySelector("#terminal .xterm-rows")).fontSize;
+const fontSize = () => getComputedStyle(document.querySelector("#terminal .xterm-rows, #plain")).fontSize;
 
 async function press(page, how, keys, run, fontsAtLoad) {
   const typingPlace = how === "touch" ? "#line" : "the terminal";
@@ -499,6 +507,27 @@ async function whileLoading(page, program) {
   }, text, 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
   assert.deepEqual(await page.evaluate(controls),
                    { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
+}
+
+// A dialogue played without the terminal, in the page's plain view: once the server gives
+// the terminal, it takes over with the same screen, and the keys where they were; or, the
+// terminal "missing", the plain view stays.
+async function terminalTakesOver(page, faults, fault) {
+  const terminalIn = () => document.querySelector("#terminal .xterm-rows") !== null;
+  assert.ok(!(await page.evaluate(terminalIn)), "the terminal came while the server held it back");
+  const before = await page.evaluate(screen);
+  const keysBefore = await page.evaluate(focus);
+  if (fault === "missing") {
+    await pause(500);
+    assert.ok(!(await page.evaluate(terminalIn)), "a terminal that the server never gave");
+    return;
+  }
+  mend(faults);
+  await page.waitFor(terminalIn, null, 10000, "the terminal does not take over");
+  await page.evaluate(() => window.suite.rendered());
+  assert.deepEqual(await page.evaluate(screen), before, "the terminal's screen differs from the plain view's");
+  assert.equal(await page.evaluate(focus), keysBefore, "the keys go elsewhere once the terminal takes over");
+  assert.equal(await page.evaluate(() => document.getElementById("plain")), null, "the plain view stays");
 }
 
 // The server gives every file again.
@@ -749,6 +778,7 @@ async function onServerOfItsOwn(browser, line, play) {
   const faults = {};
   if (line.held) for (const name of PROGRAMS) faults[`/programs/${name}.wasm`] = "held";
   if (line.fault) faults[`/programs/${program}.wasm`] = line.fault;
+  if (line.terminalFault) faults["/vendor/xterm/xterm.mjs"] = line.terminalFault;
   const server = await serve(site, { link: line.link, faults });
   try {
     const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
@@ -860,10 +890,13 @@ test("the page in every engine", async (t) => {
               const play = async (page, faults) => {
                 if (line.install) await checkInstallable(page);
                 await dialogue(page, line, engine, { faults, fontsAtLoad });
-                assert.deepEqual(page.errors, []);
+                if (line.terminalFault) await terminalTakesOver(page, faults, line.terminalFault);
+                // Firefox tells of the terminal's missing script as an error of the page's.
+                const missing = (error) => line.terminalFault === "missing" && error.includes("xterm.mjs");
+                assert.deepEqual(page.errors.filter((error) => !missing(error)), []);
               };
               if (line.worker) return underWorker(browser, line, engine, play);
-              if (line.link || line.fault) return onServerOfItsOwn(browser, line, play);
+              if (line.link || line.fault || line.terminalFault) return onServerOfItsOwn(browser, line, play);
               const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });
               try {
                 await play(page);

@@ -1,13 +1,14 @@
 // The page: the program buttons, the terminal, the typing field of a touch screen and the
 // controls. Each program runs as the same WebAssembly module that the tests run under
 // Node.js (runner.js); the terminal's keys go through a line discipline (line.js) and the
-// program's output reaches the terminal at the pace it renders (output.js).
+// program's output reaches the terminal at the pace it renders (output.js). The terminal
+// comes once the first program's module is in; till then a plain view stands for it
+// (plain.js).
 import "./start.js"; // first, however index.html's scripts come in
-import { Terminal } from "./vendor/xterm/xterm.mjs";
-import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
 import { LineDiscipline } from "./line.js";
 import { LoadFailed, load, loaded } from "./loader.js";
 import { Record, TerminalOutput } from "./output.js";
+import { PlainView } from "./plain.js";
 import { PROGRAMS, opening } from "./programs.js";
 import { Run } from "./runner.js";
 import { Screen } from "./screen.js";
@@ -21,22 +22,10 @@ const $ = (id) => document.getElementById(id);
 // zoom leaves as it is.
 const fontSizeFor = () => (document.documentElement.clientWidth < 500 ? 12 : 15);
 
-const terminal = new Terminal({
-  convertEol: true, // the programs end lines with "\n" alone
-  cursorBlink: !matchMedia("(prefers-reduced-motion: reduce)").matches,
-  fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
-  fontSize: fontSizeFor(),
-  scrollback: 5000,
-  minimumContrastRatio: 4.5,
-  theme: { background: "#000000" },
-});
-// Tab leaves the terminal as it leaves any field; no program needs one. (WebKitGTK names
-// Shift+Tab's key "Unidentified": its code is Tab's.)
-terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab" && event.keyCode !== 9);
-const fit = new FitAddon();
-terminal.loadAddon(fit);
 const transcript = new Transcript($("log"), $("announcement"));
-const screen = new Screen(terminal, fit, transcript);
+const plain = new PlainView($("plain"), $("keys"), (keys) => current?.line.type(keys));
+const screen = new Screen(plain, transcript);
+let terminal = null; // xterm.js's, once it is in
 
 let current = null; // the program on screen: { name, line, run, record }
 
@@ -45,6 +34,7 @@ window.suite = {
   state: "starting",
   // The lines on the screen and above it, those that a narrow terminal wrapped made whole.
   screen() {
+    if (!terminal) return plain.content();
     const buffer = terminal.buffer.active;
     let text = "";
     for (let y = 0; y < buffer.length; ++y) {
@@ -56,13 +46,15 @@ window.suite = {
   },
   // Whether lines have left the top of the terminal's scrollback, the first of them maybe
   // in part.
-  scrolledOff: () => terminal.buffer.active.length >= terminal.rows + terminal.options.scrollback,
+  scrolledOff: () => (terminal ? terminal.buffer.active.length >= terminal.rows + terminal.options.scrollback : plain.cut),
   // Whether the terminal has the columns and rows that its box has room for.
   fitted: () => screen.fitted(),
   output: () => current?.record.bytes() ?? new Uint8Array(0),
   digest: () => current?.record.digest() ?? { count: 0, crc32: 0 },
-  // The terminal's row that holds the cursor, or null when the terminal shows older rows.
+  // The terminal's row that holds the cursor, or null when the terminal shows older rows;
+  // before the terminal, the plain view's cursor.
   cursorRow() {
+    if (!terminal) return plain.cursor;
     const buffer = terminal.buffer.active;
     if (buffer.viewportY !== buffer.baseY) return null;
     return document.querySelectorAll("#terminal .xterm-rows > div")[buffer.cursorY] ?? null;
@@ -71,7 +63,6 @@ window.suite = {
   // terminal's rows show it at the moment it is drawn.
   watch(text, ms) {
     return new Promise((resolve) => {
-      const buffer = terminal.buffer.active;
       const done = (seen) => {
         screen.onDrawn = null;
         clearTimeout(timer);
@@ -80,13 +71,15 @@ window.suite = {
       const timer = setTimeout(() => done(false), ms);
       screen.onDrawn = (data) => {
         if (typeof data !== "string" || !data.endsWith(text)) return;
+        if (!terminal) return done(plain.content().endsWith(text));
+        const buffer = terminal.buffer.active;
         const row = buffer.getLine(buffer.baseY + buffer.cursorY).translateToString(true);
         done(row.endsWith(text));
       };
     });
   },
   // Resolves once the terminal has rendered everything written to it.
-  rendered: () => new Promise((resolve) => terminal.write("", resolve)),
+  rendered: () => screen.rendered(),
   // For bench/run: types `keys` and gives the milliseconds until the program has ended and
   // the terminal has rendered all it wrote.
   async time(keys) {
@@ -139,7 +132,7 @@ let asked = false;
 function markFirstQuestion() {
   if (asked) return;
   asked = true;
-  terminal.write("", () => requestAnimationFrame(() => performance.mark("first question")));
+  screen.rendered().then(() => requestAnimationFrame(() => performance.mark("first question")));
 }
 
 function verdict(name, status) {
@@ -209,7 +202,41 @@ async function loadFor(thisRun) {
   } finally {
     clearTimeout(slow);
     if (current === thisRun && notice.className !== "failed") notice.hidden = true;
+    openTerminalSoon();
   }
+}
+
+// The terminal, asked for once a program's module is in or has failed, in the frame after
+// it, so that it neither shares a slow link with the module nor delays the program's
+// first question on a fast one. Should it fail to load, the plain view stays.
+let terminalAsked = false;
+function openTerminalSoon() {
+  if (terminalAsked) return;
+  terminalAsked = true;
+  requestAnimationFrame(() => setTimeout(openTerminal));
+}
+
+async function openTerminal() {
+  let makeTerminal;
+  try {
+    ({ makeTerminal } = await import("./terminal.js"));
+  } catch (error) {
+    console.error(error);
+    screen.plainOnly();
+    return;
+  }
+  const made = makeTerminal(fontSizeFor());
+  const hadKeys = plain.hasFocus();
+  terminal = made.terminal;
+  terminal.open($("terminal"));
+  terminal.onData((keys) => current?.line.type(keys));
+  if (document.body.classList.contains("touch")) terminal.textarea.setAttribute("inputmode", "none");
+  terminal.textarea.addEventListener("focus", () => {
+    if (document.body.classList.contains("touch")) $("line").focus();
+  });
+  screen.attach(terminal, made.fit);
+  new ResizeObserver(() => screen.fit()).observe($("terminal"));
+  if (hadKeys) terminal.focus();
 }
 
 // Each time the program waits for an answer, a turn ends. Once answered, the status says it
@@ -230,7 +257,7 @@ function followTurns(thisRun) {
 }
 
 // Where the user types: the terminal, or on a touch screen the typing field.
-const typing = () => (document.body.classList.contains("touch") ? $("line") : terminal);
+const typing = () => (document.body.classList.contains("touch") ? $("line") : terminal ?? plain);
 
 // `byUser`: a button was clicked, and the keys go to the new run from then on (the Run
 // again button hides itself, and would take the focus with it).
@@ -251,8 +278,9 @@ function choose(name, description, byUser) {
 function useTouch() {
   if (document.body.classList.contains("touch")) return;
   document.body.classList.add("touch");
-  terminal.textarea?.setAttribute("inputmode", "none");
-  if (document.activeElement === terminal.textarea) $("line").focus(); // it had the keys before the touch
+  (terminal?.textarea ?? $("keys")).setAttribute("inputmode", "none");
+  // The terminal, or its plain view, had the keys before the touch.
+  if (document.activeElement === terminal?.textarea || plain.hasFocus()) $("line").focus();
 }
 
 function setUpTyping() {
@@ -274,7 +302,7 @@ function setUpTyping() {
   document.addEventListener("pointerdown", (event) => {
     if (event.pointerType === "touch") useTouch();
   }, { capture: true });
-  terminal.textarea.addEventListener("focus", () => {
+  $("keys").addEventListener("focus", () => {
     if (document.body.classList.contains("touch")) field.focus();
   });
 }
@@ -286,7 +314,8 @@ function fitToWindow() {
   const view = window.visualViewport;
   const height = Math.min(window.innerHeight, view ? view.height * view.scale : Infinity);
   document.documentElement.style.setProperty("--page-height", `${height}px`);
-  if (terminal.options.fontSize !== fontSizeFor()) {
+  document.documentElement.style.setProperty("--terminal-font-size", `${fontSizeFor()}px`);
+  if (terminal && terminal.options.fontSize !== fontSizeFor()) {
     terminal.options.fontSize = fontSizeFor();
     screen.fit();
   }
@@ -314,12 +343,8 @@ function setUp() {
     $("programs").append(button);
   }
   $("console").hidden = false;
-  terminal.open($("terminal"));
-  terminal.onData((keys) => current?.line.type(keys));
   setUpTyping();
-  fit.fit();
-  new ResizeObserver(() => screen.fit()).observe($("terminal"));
-  if (!document.body.classList.contains("touch")) terminal.focus();
+  if (!document.body.classList.contains("touch")) plain.focus();
 }
 
 function start() {

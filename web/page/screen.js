@@ -9,12 +9,18 @@
 // change, the page waits until the terminal has drawn everything it was given, clears it,
 // and writes the text it kept again, at the new width, as a terminal that rewraps every line
 // would show it.
+//
+// Until the terminal is in, the text goes to a plain view of it (plain.js), and a program
+// that has written more than a screenful waits for the terminal; it then starts with the
+// text kept.
 const KEPT = 1 << 20; // what is drawn again: more than the terminal's scrollback holds
+const PLAIN_HIGH = 16 * 1024; // what the plain view takes before the program waits
 
 export class Screen {
-  constructor(terminal, fit, transcript) {
-    this.terminal = terminal;
-    this.fitter = fit;
+  constructor(plain, transcript) {
+    this.plain = plain;
+    this.terminal = null;
+    this.fitter = null;
     this.transcript = transcript;
     this.kept = [];
     this.keptSize = 0;
@@ -23,6 +29,26 @@ export class Screen {
     this.waiting = [];
     this.onDrawn = null; // (data): called as each write is drawn, before any other is
     this.blank = true; // nothing written since the terminal was new or last cleared
+    this.plainForGood = false;
+  }
+
+  // The terminal (with its fit addon) takes over from the plain view, with the text kept.
+  attach(terminal, fit) {
+    this.terminal = terminal;
+    this.fitter = fit;
+    fit.fit();
+    this.sendKept();
+    this.plain.remove();
+    this.plain = null;
+    this.caughtUp();
+  }
+
+  // The plain view stays, the terminal having failed to load: it keeps the last of the
+  // text, and no program waits for the terminal.
+  plainOnly() {
+    this.waiting.forEach(({ resolve }) => resolve());
+    this.waiting = [];
+    this.plainForGood = true;
   }
 
   // Gives the terminal `data` (text or bytes); `drawn()` is called once it is on screen.
@@ -30,7 +56,10 @@ export class Screen {
     this.blank = false;
     this.transcript.add(data);
     this.keep(data);
-    this.send(data, drawn);
+    if (this.terminal) return this.send(data, drawn);
+    this.plain.write(data);
+    drawn?.();
+    this.onDrawn?.(data);
   }
 
   // A clean screen, after whatever the terminal has still to draw. (A reset takes the
@@ -39,13 +68,15 @@ export class Screen {
     this.kept = [];
     this.keptSize = 0;
     this.transcript.clear();
-    if (!this.blank) this.send("\x1bc");
+    if (!this.terminal) this.plain.clear();
+    else if (!this.blank) this.send("\x1bc");
     this.blank = true;
   }
 
   // Fits the terminal to its box: at another width, once it has drawn all it was given, it
   // starts again with the text kept.
   fit() {
+    if (!this.terminal) return;
     const room = this.fitter.proposeDimensions();
     if (!room || (room.cols === this.terminal.cols && room.rows === this.terminal.rows)) return;
     // At a new height alone the terminal keeps its lines, but a cursor waiting past the end
@@ -62,6 +93,7 @@ export class Screen {
 
   // Whether the terminal has the columns and rows its box has room for.
   fitted() {
+    if (!this.terminal) return true; // the plain view wraps its lines at the box's edge
     const room = this.fitter.proposeDimensions();
     return !this.redrawDue && room?.cols === this.terminal.cols && room?.rows === this.terminal.rows;
   }
@@ -69,8 +101,17 @@ export class Screen {
   // A promise to wait on while the terminal has more than `high` to draw or is to be drawn
   // again, resolved once it is down to `low`; null when there is no need to wait.
   behind(high, low) {
+    if (!this.terminal) {
+      if (this.keptSize <= PLAIN_HIGH || this.plainForGood) return null;
+      return new Promise((resolve) => this.waiting.push({ low, resolve }));
+    }
     if (this.undrawn <= high && !this.redrawDue) return null;
     return new Promise((resolve) => this.waiting.push({ low, resolve }));
+  }
+
+  // Resolves once everything written is on screen, or is to be in the next frame.
+  rendered() {
+    return new Promise((resolve) => (this.terminal ? this.terminal.write("", resolve) : resolve()));
   }
 
   keep(data) {
@@ -94,13 +135,17 @@ export class Screen {
       this.redrawDue = false;
       this.fitter.fit();
       this.send("\x1bc");
-      const [first, ...rest] = this.kept;
-      if (this.keptSize > KEPT) this.send(fromLineStart(first)); // the first line whole, or none of it
-      else if (first !== undefined) this.send(first);
-      for (const data of rest) this.send(data);
+      this.sendKept();
     }
     if (this.redrawDue) return;
     this.waiting = this.waiting.filter(({ low, resolve }) => this.undrawn > low || void resolve());
+  }
+
+  sendKept() {
+    const [first, ...rest] = this.kept;
+    if (this.keptSize > KEPT) this.send(fromLineStart(first)); // the first line whole, or none of it
+    else if (first !== undefined) this.send(first);
+    for (const data of rest) this.send(data);
   }
 }
 

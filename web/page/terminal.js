@@ -1,0 +1,22 @@
+// The terminal, xterm.js, made for the page: asked for once the first program's module is
+// in (plain.js says why).
+import { Terminal } from "./vendor/xterm/xterm.mjs";
+import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
+
+export function makeTerminal(fontSize) {
+  const terminal = new Terminal({
+    convertEol: true, // the programs end lines with "\n" alone
+    cursorBlink: !matchMedia("(prefers-reduced-motion: reduce)").matches,
+    fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
+    fontSize,
+    scrollback: 5000,
+    minimumContrastRatio: 4.5,
+    theme: { background: "#000000" },
+  });
+  // Tab leaves the terminal as it leaves any field; no program needs one. (WebKitGTK names
+  // Shift+Tab's key "Unidentified": its code is Tab's.)
+  terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab" && event.keyCode !== 9);
+  const fit = new FitAddon();
+  terminal.loadAddon(fit);
+  return { terminal, fit };
+}
