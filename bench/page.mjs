@@ -40,9 +40,12 @@ function triangle() {
   return path;
 }
 
+// Waits for `text` on the screen, and for the terminal itself, which takes over from the
+// page's first, plain view of it as soon as it is in.
 async function prompted(page, text) {
-  await page.waitFor((prompt) => window.suite?.screen().trimEnd().endsWith(prompt), text, 20000,
-                     `${JSON.stringify(text)} is not on the screen`);
+  await page.waitFor((prompt) => window.suite?.screen().trimEnd().endsWith(prompt) &&
+                       document.querySelector("#terminal .xterm-rows") !== null, text, 20000,
+                     `${JSON.stringify(text)} is not on the terminal`);
 }
 
 // Milliseconds from the page's start until the frame that draws the first prompt, as the
@@ -101,7 +104,7 @@ async function onSlowLink(browser) {
 function criticalBytes() {
   const html = readFileSync(join(SITE, "index.html"), "utf8");
   const files = ["index.html", "programs/gradepoint.wasm",
-                 ...[...html.matchAll(/<link rel="(?:stylesheet|modulepreload)" href="([^"]+)"/g)].map((m) => m[1])];
+                 ...[...html.matchAll(/<link rel="(?:stylesheet|modulepreload)" href="([^"]+)"|<script [^>]*src="([^"]+)"/g)].map((m) => m[1] ?? m[2])];
   const bytes = files.reduce((sum, file) => sum + statSync(join(SITE, file)).size, 0);
   return { bytes, ms: (bytes * 8 * 1000) / SLOW_LINK.bitsPerSecond };
 }

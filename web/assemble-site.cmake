@@ -29,27 +29,20 @@ file(COPY ${shim_licences} DESTINATION ${SITE}/vendor/browser_wasi_shim)
 file(COPY ${shim_dir}/dist/wasi.js ${shim_dir}/dist/wasi_defs.js ${shim_dir}/dist/fd.js ${shim_dir}/dist/debug.js
      DESTINATION ${SITE}-modules/vendor/browser_wasi_shim)
 
-# The page's modules bundled into four, so that the browser asks for them in one round
-# rather than in sixteen, and finds no more imports to ask for: start.js, which asks for
-# the opening program from the first moment (index.html runs it as soon as it is in),
-# app.js, the rest of the page with the shim, chunk.js, what the two share, and
-# terminal.js, which app.js imports once the first program's module is in. Their
-# whitespace and names stay as written, their comments in the sources only. xterm.js,
-# already minified, stays as it comes: a bundler would spread it over a quarter more bytes.
-execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild start.js app.js terminal.js --bundle --splitting
+# The page's modules bundled into one, app.js, which index.html loads, so that the browser
+# finds no more imports to ask for; and terminal.js, with the terminal's add-on, which
+# app.js imports once the first program's module is in. Their whitespace and names stay
+# as written, their comments in the sources only. xterm.js, already minified, stays as it
+# comes: a bundler would spread it over a quarter more bytes.
+execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild app.js terminal.js --bundle --splitting
                         --format=esm --chunk-names=[name] --external:./vendor/xterm/xterm.mjs
                         --legal-comments=inline --charset=utf8 --log-level=warning --outdir=${SITE}
                 WORKING_DIRECTORY ${SITE}-modules COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE ${SITE}-modules)
-# index.html asks at once for every module but the terminal's: its list is the bundle's.
+# A chunk that the two shared would be one more round of requests before the first question.
 file(GLOB bundled RELATIVE ${SITE} ${SITE}/*.js)
-list(REMOVE_ITEM bundled terminal.js)
-file(STRINGS ${SITE}/index.html preloads REGEX "rel=\"modulepreload\"")
-list(TRANSFORM preloads REPLACE ".*href=\"([^\"]+)\".*" "\\1")
-list(SORT bundled)
-list(SORT preloads)
-if(NOT bundled STREQUAL preloads)
-  message(FATAL_ERROR "index.html preloads ${preloads}, but the bundle is ${bundled}")
+if(NOT bundled STREQUAL "app.js;terminal.js")
+  message(FATAL_ERROR "the page's modules are bundled into ${bundled}, not app.js and terminal.js alone")
 endif()
 
 # A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and

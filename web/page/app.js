@@ -4,9 +4,8 @@
 // program's output reaches the terminal at the pace it renders (output.js). The terminal
 // comes once the first program's module is in; till then a plain view stands for it
 // (plain.js).
-import "./start.js"; // first, however index.html's scripts come in
 import { LineDiscipline } from "./line.js";
-import { LoadFailed, load, loaded } from "./loader.js";
+import { LoadFailed, load, loadEarly, loaded } from "./loader.js";
 import { Record, TerminalOutput } from "./output.js";
 import { PlainView } from "./plain.js";
 import { PROGRAMS, opening } from "./programs.js";
@@ -14,7 +13,12 @@ import { Run } from "./runner.js";
 import { Screen } from "./screen.js";
 import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
-import { keepOffline, newVersionTakesOver } from "./versions.js";
+import { keepOffline, lookUpVersions, newVersionTakesOver } from "./versions.js";
+
+// While the page sets up: the opening program's module is compiled (from the fetch that
+// index.html began), and the worker asked whether a new version waits.
+loadEarly(opening[0]);
+lookUpVersions();
 
 const $ = (id) => document.getElementById(id);
 
@@ -124,6 +128,19 @@ function turn(state, text) {
   transcript.turn(text);
   if (state === "waiting") markFirstQuestion();
   keepOffline();
+  linkIcons();
+}
+
+// The page's manifest and icons, linked once a first turn is on screen: a browser asks for
+// them as soon as it finds them, and on a slow link they would take their share of it.
+let linked = false;
+function linkIcons() {
+  if (linked) return;
+  linked = true;
+  const link = (attributes) => Object.assign(document.createElement("link"), attributes);
+  document.head.append(link({ rel: "manifest", href: "manifest.webmanifest" }),
+                       link({ rel: "icon", href: "icon.svg", type: "image/svg+xml" }),
+                       link({ rel: "apple-touch-icon", href: "icons/192.png" }));
 }
 
 // The first question on the screen, for whatever times the page (bench/page.mjs): marked

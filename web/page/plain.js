@@ -34,7 +34,12 @@ export class PlainView {
       if (field.value !== "") onKeys(field.value.replace(/\r?\n/g, "\r"));
       field.value = "";
     }, { signal });
-    text.parentElement.addEventListener("click", () => field.focus(), { signal });
+    // A press in the box gives it the keys, as on the terminal, where the browser would
+    // otherwise take them from any field.
+    text.parentElement.addEventListener("mousedown", (event) => {
+      event.preventDefault();
+      field.focus();
+    }, { signal });
   }
 
   // Text or bytes, as a program or the line discipline writes them.

@@ -7,7 +7,7 @@
 
 let registration = null; // the worker's, once asked for
 
-// Asks for the worker's registration, as the page starts (start.js), so that the answer
+// Asks for the worker's registration, as the page starts, so that the answer
 // is in by the time the page would start its program. A page that no worker controls has
 // no new version to take over.
 export function lookUpVersions() {
