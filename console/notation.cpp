@@ -1,7 +1,6 @@
 #include "console/notation.hpp"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +51,113 @@ bool six_digits(double value, std::uint32_t& digits, int& exponent) {
         return digits >= 100'000;
     }
     return false;
+}
+
+// An unsigned integer of up to kWords 32-bit words, the lowest first: room for the
+// largest product that the exact rounding below forms, 2^53 * 10^329 (1146 bits).
+class BigNumber {
+  public:
+    static constexpr int kWords = 40;
+
+    explicit BigNumber(std::uint64_t value) {
+        words_[0] = static_cast<std::uint32_t>(value);
+        words_[1] = static_cast<std::uint32_t>(value >> 32);
+        size_ = words_[1] != 0 ? 2 : words_[0] != 0 ? 1 : 0;
+    }
+
+    void multiply(std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < size_; ++i) {
+            carry += std::uint64_t{words_[i]} * factor;
+            words_[i] = static_cast<std::uint32_t>(carry);
+            carry >>= 32;
+        }
+        if (carry != 0) words_[size_++] = static_cast<std::uint32_t>(carry);
+    }
+
+    void multiply_by_power_of_ten(int power) {
+        for (; power >= 9; power -= 9)
+            multiply(1'000'000'000);
+        for (; power > 0; --power)
+            multiply(10);
+    }
+
+    void shift_left(int bits) {
+        for (; bits >= 31; bits -= 31)
+            multiply(std::uint32_t{1} << 31);
+        if (bits > 0) multiply(std::uint32_t{1} << bits);
+    }
+
+    // -1, 0 or 1 as this is below, equal to or above `other`.
+    int compare(const BigNumber& other) const {
+        if (size_ != other.size_) return size_ < other.size_ ? -1 : 1;
+        for (int i = size_ - 1; i >= 0; --i)
+            if (words_[i] != other.words_[i]) return words_[i] < other.words_[i] ? -1 : 1;
+        return 0;
+    }
+
+    // This less `other`, which is not above it.
+    void subtract(const BigNumber& other) {
+        std::int64_t borrow = 0;
+        for (int i = 0; i < size_; ++i) {
+            std::int64_t word = std::int64_t{words_[i]} - borrow -
+                                (i < other.size_ ? std::int64_t{other.words_[i]} : 0);
+            borrow = word < 0;
+            words_[i] = static_cast<std::uint32_t>(word + (borrow << 32));
+        }
+        while (size_ > 0 && words_[size_ - 1] == 0)
+            --size_;
+    }
+
+  private:
+    std::array<std::uint32_t, kWords> words_{};
+    int size_ = 0;
+};
+
+// A positive finite `value` rounded to six significant digits (ties to even), exactly:
+// `digits` from 100000 to 999999 and the decimal exponent of the first.
+void exact_six_digits(double value, std::uint32_t& digits, int& exponent) {
+    int binary_exponent = 0;
+    double fraction = std::frexp(value, &binary_exponent);  // value = fraction * 2^that
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    binary_exponent -= 53;  // value = mantissa * 2^binary_exponent, exactly
+    // floor((binary_exponent + 52) * log10(2)): the decimal exponent, or one less.
+    exponent = (binary_exponent + 52) * 78913 >> 18;
+    for (;;) {
+        // value * 10^power = numerator / denominator, below 10^7 < 2^24
+        int power = 5 - exponent;
+        BigNumber numerator(mantissa);
+        BigNumber denominator(1);
+        if (binary_exponent > 0)
+            numerator.shift_left(binary_exponent);
+        else
+            denominator.shift_left(-binary_exponent);
+        if (power > 0)
+            numerator.multiply_by_power_of_ten(power);
+        else
+            denominator.multiply_by_power_of_ten(-power);
+        std::uint32_t whole = 0;  // by long division, a bit at a time
+        for (int bit = 23; bit >= 0; --bit) {
+            BigNumber shifted = denominator;
+            shifted.shift_left(bit);
+            if (numerator.compare(shifted) >= 0) {
+                numerator.subtract(shifted);
+                whole |= std::uint32_t{1} << bit;
+            }
+        }
+        if (whole >= 1'000'000) {
+            ++exponent;
+            continue;
+        }
+        numerator.multiply(2);  // the remainder, twice, against the denominator: one half
+        int half = numerator.compare(denominator);
+        digits = whole + (half > 0 || (half == 0 && whole % 2 == 1));
+        if (digits == 1'000'000) {
+            digits = 100'000;
+            ++exponent;
+        }
+        return;
+    }
 }
 
 // Copies a constant text to `first`; gives its end.
@@ -123,17 +229,13 @@ char* default_notation(double value, char* first) {
 
 char* exact_notation(double value, char* first) {
     if (std::isnan(value)) return put(first, "nan");
-    if (std::isinf(value)) return value < 0 ? put(first, "-inf") : put(first, "inf");
-    auto [end, error] =
-        std::to_chars(first, first + kNumberRoom, value, std::chars_format::general, 6);
-    // to_chars writes at least two exponent digits; the console shows at least three.
-    char* exponent = static_cast<char*>(std::memchr(first, 'e', end - first));
-    if (exponent != nullptr && end - exponent == 4) {  // "e+dd"
-        std::memmove(exponent + 3, exponent + 2, 2);
-        exponent[2] = '0';
-        ++end;
-    }
-    return end;
+    if (std::signbit(value)) *first++ = '-';
+    if (std::isinf(value)) return put(first, "inf");
+    if (value == 0) return put(first, "0");
+    std::uint32_t digits = 0;
+    int exponent = 0;
+    exact_six_digits(std::fabs(value), digits, exponent);
+    return write_six_digits(digits, exponent, first);
 }
 
 }  // namespace console

@@ -67,8 +67,9 @@ using NumberText = std::array<char, kNumberRoom>;
 // characters; the characters after the text are left undefined. Gives the end of the text.
 char* default_notation(double value, char* first);
 
-// The same notation by the standard library's general routine: slower, and what
-// default_notation() leaves the values to that it cannot round quickly.
+// The same notation by exact arithmetic on the value's binary digits: slower, and what
+// default_notation() leaves the values to that it cannot round quickly. (The standard
+// library's general routine gives the same, but takes 100 KB of tables to a program.)
 char* exact_notation(double value, char* first);
 
 inline std::string_view default_notation(double value, NumberText& text) {

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +100,41 @@ TEST(DefaultNotation, SixSignificantDigitsAndThreeDigitExponentsBothWays) {
         console::NumberText quick, exact;
         EXPECT_EQ(console::default_notation(c.value, quick), c.text) << "value " << c.value;
         EXPECT_EQ(console::exact_notation(c.value, exact), c.text) << "value " << c.value;
+    }
+}
+
+// The standard library's general notation to six digits, its exponent made three digits.
+std::string standard_notation(double value) {
+    char text[64];
+    auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    std::string_view shown(text, static_cast<std::size_t>(end - text));
+    std::size_t e = shown.find('e');
+    if (e == std::string_view::npos || shown.size() - e != 4) return std::string(shown);
+    return std::string(shown.substr(0, e + 2)) + "0" + std::string(shown.substr(e + 2));
+}
+
+TEST(DefaultNotation, ExactRoutineIsTheStandardLibrarys) {
+    // Every power of ten and its neighbours, ties of a seventh digit 5 in every decade,
+    // then bit patterns at random over the whole range.
+    std::vector<double> values;
+    for (int power = -324; power <= 308; ++power) {
+        double ten = std::strtod(("1e" + std::to_string(power)).c_str(), nullptr);
+        values.insert(values.end(), {ten, std::nextafter(ten, 0.0), std::nextafter(ten, INFINITY)});
+    }
+    for (double tie = 1'000'000.5; tie < 1e22; tie = tie * 10 - 4.5)
+        values.push_back(tie);
+    for (std::int64_t seventh : {1'234'565, 9'999'995, 1'000'005, 5'555'555})
+        for (double scale = 1; scale < 1e16; scale *= 2)
+            values.push_back(seventh * scale);
+    std::mt19937_64 bits(20261217);
+    for (int i = 0; i < 200'000; ++i)
+        values.push_back(std::bit_cast<double>(bits()));
+    for (double value : values) {
+        if (std::isnan(value)) continue;
+        console::NumberText exact;
+        ASSERT_EQ(console::exact_notation(value, exact), standard_notation(value))
+            << "value " << std::bit_cast<std::uint64_t>(value);
     }
 }
 
