@@ -530,6 +530,14 @@ async function terminalTakesOver(page, faults, fault) {
   assert.equal(await page.evaluate(() => document.getElementById("plain")), null, "the plain view stays");
 }
 
+// The programs' modules that the page fetched more than once: none, where no load failed or
+// was stopped (the opening one is fetched as the page is parsed, and taken over); run in
+// the page.
+function fetchedTwice() {
+  const modules = performance.getEntriesByType("resource").map(({ name }) => name).filter((name) => name.endsWith(".wasm"));
+  return modules.filter((name, at) => modules.indexOf(name) !== at);
+}
+
 // The server gives every file again.
 function mend(faults) {
   for (const path of Object.keys(faults)) delete faults[path];
@@ -891,6 +899,8 @@ test("the page in every engine", async (t) => {
                 if (line.install) await checkInstallable(page);
                 await dialogue(page, line, engine, { faults, fontsAtLoad });
                 if (line.terminalFault) await terminalTakesOver(page, faults, line.terminalFault);
+                if (!line.fault && !line.held)
+                  assert.deepEqual(await page.evaluate(fetchedTwice), [], "modules fetched more than once");
                 // Firefox tells of the terminal's missing script as an error of the page's.
                 const missing = (error) => line.terminalFault === "missing" && error.includes("xterm.mjs");
                 assert.deepEqual(page.errors.filter((error) => !missing(error)), []);

@@ -17,9 +17,11 @@ export const loaded = (name) => modules.has(name);
 
 let early = null; // the opening program's load, begun as the page starts: { name, module }
 
-// Begins to load `name`'s module, for the next load() of it to take over.
+// Begins to load `name`'s module, for the next load() of it to take over: from the fetch
+// that index.html began, if that is of the same module.
 export function loadEarly(name) {
-  early = { name, module: fetchAndCompile(name, new AbortController().signal) };
+  const begun = globalThis.openingFetch?.name === name ? globalThis.openingFetch.response : null;
+  early = { name, module: fetchAndCompile(name, new AbortController().signal, begun) };
   early.module.catch(() => {}); // told to the load that takes it over
 }
 
@@ -33,11 +35,12 @@ export async function load(name, signal) {
   return module;
 }
 
-async function fetchAndCompile(name, signal) {
+// `fetched`: the module's fetch, if begun already.
+async function fetchAndCompile(name, signal, fetched = null) {
   const failed = (cause) => (signal.aborted ? new Stopped() : new LoadFailed(name, cause));
   let response;
   try {
-    response = await unlessStopped(fetch(`programs/${name}.wasm`, { signal }), signal);
+    response = await unlessStopped(fetched ?? fetch(`programs/${name}.wasm`, { signal }), signal);
   } catch {
     throw failed("the server does not answer");
   }
