@@ -68,7 +68,13 @@ async function kept(page) {
   // Firefox may refuse a look while the worker takes the page: such a look is a no.
   const controlled = () => navigator.serviceWorker?.controller?.state === "activated";
   for (const until = Date.now() + 60000; !(await page.evaluate(controlled).catch(() => false));) {
-    if (Date.now() > until) throw new Error("no worker keeps the site in 60 s");
+    if (Date.now() > until) {
+      const states = await page.evaluate(async () => {
+        const found = await navigator.serviceWorker.getRegistration();
+        return ["installing", "waiting", "active"].map((which) => `${which} ${found?.[which]?.state ?? "none"}`).join(", ");
+      }).catch((error) => error.message);
+      throw new Error(`no worker keeps the site in 60 s (${states})`);
+    }
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }

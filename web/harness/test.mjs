@@ -523,11 +523,11 @@ async function terminalTakesOver(page, faults, fault) {
     return;
   }
   mend(faults);
-  await page.waitFor(terminalIn, null, 10000, "the terminal does not take over");
+  const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain");
+  await page.waitFor(takenOver, null, 10000, "the terminal does not take over");
   await page.evaluate(() => window.suite.rendered());
   assert.deepEqual(await page.evaluate(screen), before, "the terminal's screen differs from the plain view's");
   assert.equal(await page.evaluate(focus), keysBefore, "the keys go elsewhere once the terminal takes over");
-  assert.equal(await page.evaluate(() => document.getElementById("plain")), null, "the plain view stays");
 }
 
 // The programs' modules that the page fetched more than once: none, where no load failed or

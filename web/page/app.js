@@ -243,17 +243,20 @@ async function openTerminal() {
     return;
   }
   const made = makeTerminal(fontSizeFor());
-  const hadKeys = plain.hasFocus();
-  terminal = made.terminal;
-  terminal.open($("terminal"));
-  terminal.onData((keys) => current?.line.type(keys));
-  if (document.body.classList.contains("touch")) terminal.textarea.setAttribute("inputmode", "none");
-  terminal.textarea.addEventListener("focus", () => {
+  made.terminal.open($("terminal"));
+  made.terminal.onData((keys) => current?.line.type(keys));
+  made.terminal.textarea.addEventListener("focus", () => {
     if (document.body.classList.contains("touch")) $("line").focus();
   });
-  screen.attach(terminal, made.fit);
-  new ResizeObserver(() => screen.fit()).observe($("terminal"));
-  if (hadKeys) terminal.focus();
+  made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place
+  screen.attach(made.terminal, made.fit, () => {
+    const hadKeys = plain.hasFocus();
+    terminal = made.terminal;
+    terminal.textarea.tabIndex = 0;
+    if (document.body.classList.contains("touch")) terminal.textarea.setAttribute("inputmode", "none");
+    new ResizeObserver(() => screen.fit()).observe($("terminal"));
+    if (hadKeys) terminal.focus();
+  });
 }
 
 // Each time the program waits for an answer, a turn ends. Once answered, the status says it

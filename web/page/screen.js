@@ -32,15 +32,19 @@ export class Screen {
     this.plainForGood = false;
   }
 
-  // The terminal (with its fit addon) takes over from the plain view, with the text kept.
-  attach(terminal, fit) {
+  // The terminal (with its fit addon) takes over from the plain view, with the text kept:
+  // in the frame that draws it there, `takenOver()` is called, and the plain view goes.
+  attach(terminal, fit, takenOver) {
     this.terminal = terminal;
     this.fitter = fit;
     fit.fit();
     this.sendKept();
-    this.plain.remove();
-    this.plain = null;
     this.caughtUp();
+    terminal.write("", () => requestAnimationFrame(() => {
+      takenOver();
+      this.plain.remove();
+      this.plain = null;
+    }));
   }
 
   // The plain view stays, the terminal having failed to load: it keeps the last of the
@@ -56,8 +60,8 @@ export class Screen {
     this.blank = false;
     this.transcript.add(data);
     this.keep(data);
+    this.plain?.write(data); // until the terminal has taken over
     if (this.terminal) return this.send(data, drawn);
-    this.plain.write(data);
     drawn?.();
     this.onDrawn?.(data);
   }
@@ -68,8 +72,8 @@ export class Screen {
     this.kept = [];
     this.keptSize = 0;
     this.transcript.clear();
-    if (!this.terminal) this.plain.clear();
-    else if (!this.blank) this.send("\x1bc");
+    this.plain?.clear();
+    if (this.terminal && !this.blank) this.send("\x1bc");
     this.blank = true;
   }
 
