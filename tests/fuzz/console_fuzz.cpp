@@ -37,8 +37,9 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Every notation is the exact routine's, and for a finite value reads back as that value
-// to six significant digits.
+// Every notation is the exact routine's and the standard library's (its exponent widened
+// to three digits), and for a finite value reads back as that value to six significant
+// digits.
 void check_notation(double value) {
     console::NumberText text, exact;
     std::string shown(console::default_notation(value, text));
@@ -46,6 +47,14 @@ void check_notation(double value) {
     require(!shown.empty() && shown.size() <= text.size());
     if (std::isnan(value)) return require(shown == "nan");
     if (std::isinf(value)) return require(shown == (value < 0 ? "-inf" : "inf"));
+    char standard[64];
+    char* end =
+        std::to_chars(standard, standard + sizeof standard, value, std::chars_format::general, 6)
+            .ptr;
+    std::string wanted(standard, end);
+    if (std::size_t e = wanted.find('e'); e != std::string::npos && wanted.size() - e == 4)
+        wanted = wanted.substr(0, e + 2) + "0" + wanted.substr(e + 2);
+    require(shown == wanted);
     double back = std::strtod(shown.c_str(), nullptr);
     require(std::fabs(back - value) <= std::fabs(value) * 5.000001e-6 + DBL_TRUE_MIN);
 }
