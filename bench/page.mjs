@@ -1,16 +1,16 @@
 // The page's rows of bench/run, in each engine (ENGINES=chromium,firefox,webkit):
 // - lettertri 12000 (72 MB) typed into the page, from Enter until the terminal has rendered
-//   its last byte, against its native output written into the same terminal of the same
-//   page line by line at the terminal's pace (the floor: the terminal's own work);
+//   its last byte, against its native output written into the terminal of such a page line
+//   by line at the terminal's pace (the floor: the terminal's own work);
 // - the time from the page's start to the frame that draws gradepoint's first prompt, over
 //   9 loads from 127.0.0.1 served by the worker (after one that has it keep the site), in a
 //   browser that has run nothing heavy yet: median and worst;
 // - the same on a slow link (1.6 Mbit/s, 150 ms a request; serve.mjs), at a first visit
 //   (a new origin, nothing kept) and at the next load (the worker serving), against the
 //   time that the bytes the first prompt needs take alone at that rate.
-// The rounds of lettertri alternate the program and the floor, and the ratio is of the
-// medians. Needs web/build-site, and a native lettertri (build/lettertri unless named) for
-// the bytes of the floor.
+// The rounds of lettertri alternate which of the program and the floor goes first, each in a
+// page of its own, and the ratio is of the medians. Needs web/build-site, and a native
+// lettertri (build/lettertri unless named) for the bytes of the floor.
 //
 //   node bench/page.mjs [ROUNDS [LETTERTRI]]
 import { execFileSync } from "node:child_process";
@@ -79,6 +79,21 @@ async function kept(page) {
   }
 }
 
+// Milliseconds for lettertri's output to reach a new terminal: the program's (`program`), or
+// the floor's. Each has a page of its own, as a terminal's first large output takes it longer
+// than the next (the engine has yet to optimise its code for it): in one page, whichever
+// came second was up to 40% faster.
+async function intoTerminal(browser, address, program) {
+  const page = await browser.open(`${address}#lettertri`, LAPTOP);
+  try {
+    await prompted(page, "targeted number....");
+    return await (program ? page.evaluate((keys) => window.suite.time(keys), `${ROWS}\r`)
+                          : page.evaluate(() => window.suite.replay("/triangle")));
+  } finally {
+    await page.close();
+  }
+}
+
 // `wait(page)`: what to wait for once the first prompt is there, before the page closes.
 async function firstPrompt(browser, address, wait = async () => {}) {
   const page = await browser.open(`${address}#gradepoint`, LAPTOP);
@@ -127,11 +142,8 @@ async function measure(engine, address) {
     const program = [];
     const floor = [];
     for (let round = 0; round < rounds; ++round) {
-      const page = await browser.open(`${address}#lettertri`, LAPTOP);
-      await prompted(page, "targeted number....");
-      program.push(await page.evaluate((keys) => window.suite.time(keys), `${ROWS}\r`));
-      floor.push(await page.evaluate(() => window.suite.replay("/triangle")));
-      await page.close();
+      const order = round % 2 === 0 ? [program, floor] : [floor, program];
+      for (const times of order) times.push(await intoTerminal(browser, address, times === program));
     }
     return { version: browser.version, program: median(program), floor: median(floor), start: median(start),
              worst: Math.max(...start), loads: start.length, slowFirst: median(slow.map((s) => s.first)),

@@ -94,7 +94,8 @@ window.suite = {
     return performance.now() - started;
   },
   // The floor of bench/run: `url`'s bytes written into the terminal line by line, as a
-  // program writes them, and at its pace; resolves when they are rendered.
+  // program writes them, and at its pace: on until the terminal is behind; resolves when
+  // they are rendered.
   async replay(url) {
     current?.stop();
     current = null;
@@ -106,7 +107,8 @@ window.suite = {
       const end = bytes.indexOf(10, at) + 1 || bytes.length;
       output.write(bytes.slice(at, end));
       at = end;
-      await output.behind();
+      const behind = output.behind();
+      if (behind) await behind;
     }
     await window.suite.rendered();
     return performance.now() - started;

@@ -13,8 +13,14 @@
 // Until the terminal is in, the text goes to a plain view of it (plain.js), and a program
 // that has written more than a screenful waits for the terminal; it then starts with the
 // text kept.
+//
+// A program's bytes, written a line at a time, reach the terminal joined, up to a batch
+// at once: the terminal takes a write the longer for each that came before it, and makes
+// its buffer anew for each write longer than the last (a 72 MB triangle of growing lines
+// took it half as long again as in batches).
 const KEPT = 1 << 20; // what is drawn again: more than the terminal's scrollback holds
 const PLAIN_HIGH = 16 * 1024; // what the plain view takes before the program waits
+const BATCH = 64 * 1024;
 
 export class Screen {
   constructor(plain, transcript) {
@@ -30,6 +36,8 @@ export class Screen {
     this.onDrawn = null; // (data): called as each write is drawn, before any other is
     this.blank = true; // nothing written since the terminal was new or last cleared
     this.plainForGood = false;
+    this.batch = []; // bytes on their way to the terminal: { data, drawn }
+    this.batchSize = 0;
   }
 
   // The terminal (with its fit addon) takes over from the plain view, with the text kept:
@@ -39,6 +47,7 @@ export class Screen {
     this.fitter = fit;
     fit.fit();
     this.sendKept();
+    this.sendBatch();
     this.caughtUp();
     terminal.write("", () => requestAnimationFrame(() => {
       takenOver();
@@ -115,6 +124,7 @@ export class Screen {
 
   // Resolves once everything written is on screen, or is to be in the next frame.
   rendered() {
+    this.sendBatch();
     return new Promise((resolve) => (this.terminal ? this.terminal.write("", resolve) : resolve()));
   }
 
@@ -124,14 +134,45 @@ export class Screen {
     while (this.keptSize - this.kept[0].length >= KEPT) this.keptSize -= this.kept.shift().length;
   }
 
+  // Bytes wait in the batch until it is full, or the program has stopped writing for now
+  // (the end of this task); text goes at once, after them.
   send(data, drawn) {
     this.undrawn += data.length;
-    this.terminal.write(data, () => {
-      this.undrawn -= data.length;
+    if (typeof data === "string") {
+      this.sendBatch();
+      return this.terminal.write(data, () => this.drawn([{ data, drawn }], data.length));
+    }
+    if (this.batch.length === 0) queueMicrotask(() => this.sendBatch());
+    this.batch.push({ data, drawn });
+    this.batchSize += data.length;
+    if (this.batchSize >= BATCH) this.sendBatch();
+  }
+
+  sendBatch() {
+    const writes = this.batch;
+    if (writes.length === 0) return;
+    const size = this.batchSize;
+    this.batch = [];
+    this.batchSize = 0;
+    let bytes = writes[0].data;
+    if (writes.length > 1) {
+      bytes = new Uint8Array(size);
+      let at = 0;
+      for (const { data } of writes) {
+        bytes.set(data, at);
+        at += data.length;
+      }
+    }
+    this.terminal.write(bytes, () => this.drawn(writes, size));
+  }
+
+  drawn(writes, size) {
+    this.undrawn -= size;
+    for (const { data, drawn } of writes) {
       drawn?.();
       this.onDrawn?.(data);
-      this.caughtUp();
-    });
+    }
+    this.caughtUp();
   }
 
   caughtUp() {
