@@ -13,12 +13,11 @@ import { Run } from "./runner.js";
 import { Screen } from "./screen.js";
 import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
-import { keepOffline, lookUpVersions, newVersionTakesOver } from "./versions.js";
+import { keepOffline, newVersionTakesOver } from "./versions.js";
 
-// While the page sets up: the opening program's module is compiled (from the fetch that
-// index.html began), and the worker asked whether a new version waits.
+// The opening program's module, whose fetch and compile index.html began, is taken over
+// while the page sets up.
 loadEarly(opening[0]);
-lookUpVersions();
 
 const $ = (id) => document.getElementById(id);
 

@@ -18,9 +18,9 @@ export const loaded = (name) => modules.has(name);
 let early = null; // the opening program's load, begun as the page starts: { name, module }
 
 // Begins to load `name`'s module, for the next load() of it to take over: from the fetch
-// that index.html began, if that is of the same module.
+// and compile that index.html began, if those are of the same module.
 export function loadEarly(name) {
-  const begun = globalThis.openingFetch?.name === name ? globalThis.openingFetch.response : null;
+  const begun = globalThis.openingFetch?.name === name ? globalThis.openingFetch : null;
   early = { name, module: fetchAndCompile(name, new AbortController().signal, begun) };
   early.module.catch(() => {}); // told to the load that takes it over
 }
@@ -35,23 +35,26 @@ export async function load(name, signal) {
   return module;
 }
 
-// `fetched`: the module's fetch, if begun already.
-async function fetchAndCompile(name, signal, fetched = null) {
+// `begun`: the module's fetch, and its compile or null, if begun already ({ response,
+// module }).
+async function fetchAndCompile(name, signal, begun = null) {
   const failed = (cause) => (signal.aborted ? new Stopped() : new LoadFailed(name, cause));
   let response;
   try {
-    response = await unlessStopped(fetched ?? fetch(`programs/${name}.wasm`, { signal }), signal);
+    response = await unlessStopped(begun?.response ?? fetch(`programs/${name}.wasm`, { signal }), signal);
   } catch {
     throw failed("the server does not answer");
   }
   if (!response.ok) throw failed(`the server answered ${`${response.status} ${response.statusText}`.trim()}`);
   try {
-    return await unlessStopped(compile(response), signal);
+    const compiled = begun ? begun.module.then((module) => module ?? compile(response)) : compile(response);
+    return await unlessStopped(compiled, signal);
   } catch (error) {
     throw failed(error instanceof WebAssembly.CompileError ? "its file is damaged" : "the connection broke off");
   }
 }
 
+// (index.html begins the opening program's compile the same way.)
 function compile(response) {
   if (response.headers.get("content-type")?.split(";")[0].trim() === "application/wasm")
     return WebAssembly.compileStreaming(response);

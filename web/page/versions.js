@@ -5,23 +5,6 @@
 // are refused (a file: URL, a private window), or the browser has none, the page runs from
 // the network.
 
-let registration = null; // the worker's, once asked for
-
-// Asks for the worker's registration, as the page starts, so that the answer
-// is in by the time the page would start its program. A page that no worker controls has
-// no new version to take over.
-export function lookUpVersions() {
-  if (registration) return registration;
-  registration = Promise.resolve(null);
-  try {
-    if (navigator.serviceWorker?.controller) registration = navigator.serviceWorker.getRegistration();
-  } catch {
-    // refused: some browsers throw at the mere look at navigator.serviceWorker
-  }
-  registration.catch(() => {}); // told where it is awaited
-  return registration;
-}
-
 // The worker is registered, and so looks for a new version and, at the first visit,
 // fetches the whole site, once the first program has asked its question: on a slow link
 // it would otherwise take its share of the link from what that question needs.
@@ -40,7 +23,9 @@ export function keepOffline() {
 export async function newVersionTakesOver() {
   try {
     const workers = navigator.serviceWorker;
-    const found = await lookUpVersions();
+    // Asked for as the page started (index.html), where a worker controls it: a page that
+    // none controls has no new version to take over.
+    const found = await globalThis.registrationFound;
     if (!found?.waiting || !workers.controller) return false;
     // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it
     // takes over: it is asked once the page has loaded and is quiet, and again for three
