@@ -857,8 +857,11 @@ async function installTwice(page, html, changed, before) {
 }
 
 // The manifest's icons load at the sizes it gives, and Chromium tells of no reason that
-// keeps the page from being installed.
+// keeps the page from being installed. (The page links the manifest once its first turn
+// is drawn.)
 async function checkInstallable(page) {
+  await eventually(() => page.evaluate(() => document.querySelector('link[rel="manifest"]') !== null),
+                   "the page links no manifest");
   const icons = await page.evaluate(async () => {
     const link = document.querySelector('link[rel="manifest"]');
     const manifest = await (await fetch(link.href)).json();

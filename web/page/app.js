@@ -128,20 +128,7 @@ function turn(state, text) {
   show(state, text);
   transcript.turn(text);
   if (state === "waiting") markFirstQuestion();
-  keepOffline();
-  linkIcons();
-}
-
-// The page's manifest and icons, linked once a first turn is on screen: a browser asks for
-// them as soon as it finds them, and on a slow link they would take their share of it.
-let linked = false;
-function linkIcons() {
-  if (linked) return;
-  linked = true;
-  const link = (attributes) => Object.assign(document.createElement("link"), attributes);
-  document.head.append(link({ rel: "manifest", href: "manifest.webmanifest" }),
-                       link({ rel: "icon", href: "icon.svg", type: "image/svg+xml" }),
-                       link({ rel: "apple-touch-icon", href: "icons/192.png" }));
+  afterFirstTurn();
 }
 
 // The first question on the screen, for whatever times the page (bench/page.mjs): marked
@@ -151,6 +138,27 @@ function markFirstQuestion() {
   if (asked) return;
   asked = true;
   screen.rendered().then(() => requestAnimationFrame(() => performance.mark("first question")));
+}
+
+// Once the first turn is drawn, the worker is registered (versions.js) and the page's
+// manifest and icons linked: a browser asks for the icons as soon as it finds them, and
+// starts the worker, and on a slow link they would take their share of it from the first
+// turn, on a busy processor their share of its time.
+let turned = false;
+function afterFirstTurn() {
+  if (turned) return;
+  turned = true;
+  screen.rendered().then(() => requestAnimationFrame(() => setTimeout(() => {
+    keepOffline();
+    linkIcons();
+  })));
+}
+
+function linkIcons() {
+  const link = (attributes) => Object.assign(document.createElement("link"), attributes);
+  document.head.append(link({ rel: "manifest", href: "manifest.webmanifest" }),
+                       link({ rel: "icon", href: "icon.svg", type: "image/svg+xml" }),
+                       link({ rel: "apple-touch-icon", href: "icons/192.png" }));
 }
 
 function verdict(name, status) {
