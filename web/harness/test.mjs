@@ -82,7 +82,8 @@ const paced = (line) => Object.assign(line, { link: SLOW_LINK, held: true });
 const failing = (fault) => (line) => Object.assign(line, { fault });
 // Lines on a server of their own that holds the terminal's script (xterm.js) back until the
 // dialogue has ended, which the page then plays in a plain view of its own, before the
-// terminal takes over with the same screen: "held"; or that never gives it: "missing".
+// terminal takes over with the same screen, wrapped at the same column: "held"; or that
+// never gives it: "missing".
 const withoutTerminal = (fault) => (line) => Object.assign(line, { terminalFault: fault });
 // Lines played where the engine can pinch-zoom the page, which DevTools' page scale does
 // in Chromium; Firefox and WebKit have no such thing under automation.
@@ -517,6 +518,7 @@ async function terminalTakesOver(page, faults, fault) {
   assert.ok(!(await page.evaluate(terminalIn)), "the terminal came while the server held it back");
   const before = await page.evaluate(screen);
   const keysBefore = await page.evaluate(focus);
+  const columnsBefore = await page.evaluate(() => window.suite.columns());
   if (fault === "missing") {
     await pause(500);
     assert.ok(!(await page.evaluate(terminalIn)), "a terminal that the server never gave");
@@ -527,6 +529,7 @@ async function terminalTakesOver(page, faults, fault) {
   await page.waitFor(takenOver, null, 10000, "the terminal does not take over");
   await page.evaluate(() => window.suite.rendered());
   assert.deepEqual(await page.evaluate(screen), before, "the terminal's screen differs from the plain view's");
+  assert.equal(await page.evaluate(() => window.suite.columns()), columnsBefore, "the terminal wraps at another column than the plain view");
   assert.equal(await page.evaluate(focus), keysBefore, "the keys go elsewhere once the terminal takes over");
 }
 

@@ -52,6 +52,8 @@ window.suite = {
   scrolledOff: () => (terminal ? terminal.buffer.active.length >= terminal.rows + terminal.options.scrollback : plain.cut),
   // Whether the terminal has the columns and rows that its box has room for.
   fitted: () => screen.fitted(),
+  // The columns that its lines are wrapped at.
+  columns: () => (terminal ? terminal.cols : plain.columns()),
   output: () => current?.record.bytes() ?? new Uint8Array(0),
   digest: () => current?.record.digest() ?? { count: 0, crc32: 0 },
   // The terminal's row that holds the cursor, or null when the terminal shows older rows;

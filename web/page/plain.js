@@ -69,6 +69,13 @@ export class PlainView {
     return this.shown.data;
   }
 
+  // The columns that the text is wrapped at.
+  columns() {
+    const style = getComputedStyle(this.text);
+    const width = this.text.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return Math.floor(width / this.cursor.getBoundingClientRect().width);
+  }
+
   focus() {
     this.field.focus();
   }
