@@ -256,15 +256,12 @@ async function openTerminal() {
   const made = makeTerminal(fontSizeFor());
   made.terminal.open($("terminal"));
   made.terminal.onData((keys) => current?.line.type(keys));
-  made.terminal.textarea.addEventListener("focus", () => {
-    if (document.body.classList.contains("touch")) $("line").focus();
-  });
+  leaveToTouchTyping(made.terminal.textarea);
   made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place
   screen.attach(made.terminal, made.fit, () => {
     const hadKeys = plain.hasFocus();
     terminal = made.terminal;
     terminal.textarea.tabIndex = 0;
-    if (document.body.classList.contains("touch")) terminal.textarea.setAttribute("inputmode", "none");
     new ResizeObserver(() => screen.fit()).observe($("terminal"));
     if (hadKeys) terminal.focus();
   });
@@ -288,7 +285,7 @@ function followTurns(thisRun) {
 }
 
 // Where the user types: the terminal, or on a touch screen the typing field.
-const typing = () => (document.body.classList.contains("touch") ? $("line") : terminal ?? plain);
+const typing = () => (touching() ? $("line") : terminal ?? plain);
 
 // `byUser`: a button was clicked, and the keys go to the new run from then on (the Run
 // again button hides itself, and would take the focus with it).
@@ -300,18 +297,29 @@ function choose(name, description, byUser) {
     typing().focus();
     run(name);
   };
-  if (byUser || !document.body.classList.contains("touch")) typing().focus();
+  if (byUser || !touching()) typing().focus();
   run(name);
 }
 
 // On a touch screen the user types into a plain field: a touch keyboard types into the
 // terminal poorly, and has no Ctrl key (the buttons stand for Ctrl-D and Ctrl-C).
+const touching = () => document.body.classList.contains("touch");
+
 function useTouch() {
-  if (document.body.classList.contains("touch")) return;
+  if (touching()) return;
   document.body.classList.add("touch");
-  (terminal?.textarea ?? $("keys")).setAttribute("inputmode", "none");
+  for (const field of document.querySelectorAll("#terminal textarea")) field.setAttribute("inputmode", "none");
   // The terminal, or its plain view, had the keys before the touch.
   if (document.activeElement === terminal?.textarea || plain.hasFocus()) $("line").focus();
+}
+
+// A field of the terminal's (its own, or its plain view's: the textareas in its box) on a
+// touch screen brings up no keyboard of its own, and hands the focus on to the typing field.
+function leaveToTouchTyping(field) {
+  if (touching()) field.setAttribute("inputmode", "none");
+  field.addEventListener("focus", () => {
+    if (touching()) $("line").focus();
+  });
 }
 
 function setUpTyping() {
@@ -333,9 +341,7 @@ function setUpTyping() {
   document.addEventListener("pointerdown", (event) => {
     if (event.pointerType === "touch") useTouch();
   }, { capture: true });
-  $("keys").addEventListener("focus", () => {
-    if (document.body.classList.contains("touch")) field.focus();
-  });
+  leaveToTouchTyping($("keys"));
 }
 
 // The page is as high as what the window shows, which a touch keyboard makes smaller; a
@@ -375,7 +381,7 @@ function setUp() {
   }
   $("console").hidden = false;
   setUpTyping();
-  if (!document.body.classList.contains("touch")) plain.focus();
+  if (!touching()) plain.focus();
 }
 
 function start() {
