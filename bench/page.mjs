@@ -63,11 +63,13 @@ async function promptAt(page) {
   }
 }
 
-// Waits until the site's worker has kept it and controls the page.
+// Waits until the site's worker has kept it: its registration has an active worker, which
+// serves the next load. (Firefox, on the slow link, has at times left the page itself to
+// the network a minute after the worker's activation.)
 async function kept(page) {
   // Firefox may refuse a look while the worker takes the page: such a look is a no.
-  const controlled = () => navigator.serviceWorker?.controller?.state === "activated";
-  for (const until = Date.now() + 60000; !(await page.evaluate(controlled).catch(() => false));) {
+  const active = async () => (await navigator.serviceWorker.getRegistration())?.active?.state === "activated";
+  for (const until = Date.now() + 60000; !(await page.evaluate(active).catch(() => false));) {
     if (Date.now() > until) {
       const states = await page.evaluate(async () => {
         const found = await navigator.serviceWorker.getRegistration();
@@ -113,6 +115,8 @@ async function onSlowLink(browser) {
     await kept(page);
     await page.reload();
     const later = await promptAt(page);
+    if (!(await page.evaluate(() => navigator.serviceWorker.controller !== null)))
+      throw new Error("the worker did not serve the next load");
     await page.close();
     return { first, later };
   } finally {
