@@ -133,13 +133,16 @@ function turn(state, text) {
   afterFirstTurn();
 }
 
+// `then()`, in the frame that draws what has been written so far.
+const whenDrawn = (then) => screen.rendered().then(() => requestAnimationFrame(then));
+
 // The first question on the screen, for whatever times the page (bench/page.mjs): marked
 // in the frame that draws it.
 let asked = false;
 function markFirstQuestion() {
   if (asked) return;
   asked = true;
-  screen.rendered().then(() => requestAnimationFrame(() => performance.mark("first question")));
+  whenDrawn(() => performance.mark("first question"));
 }
 
 // Once the first turn is drawn, the worker is registered (versions.js) and the page's
@@ -150,10 +153,10 @@ let turned = false;
 function afterFirstTurn() {
   if (turned) return;
   turned = true;
-  screen.rendered().then(() => requestAnimationFrame(() => setTimeout(() => {
+  whenDrawn(() => setTimeout(() => {
     keepOffline();
     linkIcons();
-  })));
+  }));
 }
 
 function linkIcons() {

@@ -6,12 +6,8 @@
 // the network.
 
 // The worker is registered, and so looks for a new version and, at the first visit,
-// fetches the whole site, once the first program has asked its question: on a slow link
-// it would otherwise take its share of the link from what that question needs.
-let registered = false;
+// fetches the whole site; the page does so once, when its first turn is drawn (app.js).
 export function keepOffline() {
-  if (registered) return;
-  registered = true;
   try {
     navigator.serviceWorker?.register("worker.js").catch(() => {});
   } catch {
