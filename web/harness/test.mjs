@@ -571,8 +571,10 @@ async function compareBytes(page, run, stopped, written) {
   const input = programInput(terminalKeys(run.typed));
   const expected = nativeOutput(run.program, input, stopped ? written + 1 : undefined);
   if (written > 8 << 20) {
-    assert.ok(!stopped, "a program stopped past the bytes the page keeps");
-    assert.deepEqual(await page.evaluate(() => window.suite.digest()), { count: expected.length, crc32: crc32(expected) },
+    // Past the bytes the page keeps, only their count and CRC-32: for a stopped program,
+    // of what the native one wrote up to there.
+    const upTo = stopped ? expected.subarray(0, written) : expected;
+    assert.deepEqual(await page.evaluate(() => window.suite.digest()), { count: upTo.length, crc32: crc32(upTo) },
                      "the page's length or CRC-32 differs from the native program's");
     return;
   }
