@@ -1,6 +1,6 @@
 # Puts the site together in SITE: the page (PAGE; its worker written last, by
-# worker.cmake), the programs (PROGRAMS, built in BUILT) and their LICENSE, the scripts it
-# takes from the npm packages in MODULES with their licences, and the icons drawn from
+# worker.cmake), the programs (PROGRAMS, built in BUILT) and their LICENSE, the terminal
+# (xterm.js, from the npm packages in MODULES) with its licence, and the icons drawn from
 # PAGE/icon.svg by RSVG_CONVERT.
 # Run by the target `site` (site.cmake).
 file(REMOVE_RECURSE ${SITE} ${SITE}-modules)
@@ -21,13 +21,6 @@ file(COPY ${LICENSE} DESTINATION ${SITE})
 file(COPY ${MODULES}/@xterm/xterm/lib/xterm.mjs ${MODULES}/@xterm/xterm/css/xterm.css
      ${MODULES}/@xterm/xterm/LICENSE DESTINATION ${SITE}/vendor/xterm)
 file(COPY ${MODULES}/@xterm/addon-fit/lib/addon-fit.mjs DESTINATION ${SITE}-modules/vendor/xterm)
-# Of the WASI shim, the modules that runner.js imports, and theirs: not its file systems,
-# nor its tracing.
-set(shim_dir ${MODULES}/@bjorn3/browser_wasi_shim)
-file(GLOB shim_licences ${shim_dir}/LICENSE-*)
-file(COPY ${shim_licences} DESTINATION ${SITE}/vendor/browser_wasi_shim)
-file(COPY ${shim_dir}/dist/wasi.js ${shim_dir}/dist/wasi_defs.js ${shim_dir}/dist/fd.js ${shim_dir}/dist/debug.js
-     DESTINATION ${SITE}-modules/vendor/browser_wasi_shim)
 
 # The page's modules bundled into one, app.js, which index.html loads, so that the browser
 # finds no more imports to ask for; and terminal.js, with the terminal's add-on, which

@@ -191,7 +191,7 @@ async function run(name) {
   let status;
   try {
     const module = await loadFor(thisRun);
-    thisRun.run = new Run(module, name, thisRun.line, new TerminalOutput(screen, thisRun.record));
+    thisRun.run = new Run(module, thisRun.line, new TerminalOutput(screen, thisRun.record));
     status = await thisRun.run.start();
   } catch (error) {
     status = error;

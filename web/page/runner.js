@@ -6,59 +6,12 @@
 // area and returns; once the wait is over, the program is started again and rewinds to the
 // same import, which then returns what it has to. Nothing else calls into a module while
 // it is unwound.
-// Only the shim's modules that a program needs are loaded: the system interface and its
-// file descriptors, not its file systems.
-import { Fd } from "./vendor/browser_wasi_shim/fd.js";
-import WASI, { WASIProcExit } from "./vendor/browser_wasi_shim/wasi.js";
-import * as wasi from "./vendor/browser_wasi_shim/wasi_defs.js";
 import { Stopped } from "./stopped.js";
+import { Exit, terminalStreams } from "./wasi.js";
 
 const UNWINDING = 1;
 const REWINDING = 2;
 const SLICE_MS = 20; // running time between two chances for the page to answer
-
-// A terminal's end of a stream, which a program may read or write (`rights`).
-class Terminal extends Fd {
-  constructor(rights) {
-    super();
-    this.rights = BigInt(rights);
-  }
-
-  fd_fdstat_get() {
-    const stat = new wasi.Fdstat(wasi.FILETYPE_CHARACTER_DEVICE, 0);
-    stat.fs_rights_base = this.rights;
-    return { ret: wasi.ERRNO_SUCCESS, fdstat: stat };
-  }
-
-  fd_filestat_get() {
-    return { ret: wasi.ERRNO_SUCCESS, filestat: new wasi.Filestat(0n, wasi.FILETYPE_CHARACTER_DEVICE, 0n) };
-  }
-}
-
-// Standard input: what the line discipline has sent.
-class Keyboard extends Terminal {
-  constructor(line) {
-    super(wasi.RIGHTS_FD_READ);
-    this.line = line;
-  }
-
-  fd_read(size) {
-    return { ret: wasi.ERRNO_SUCCESS, data: this.line.take(size) };
-  }
-}
-
-// Standard output and error: what the program writes goes to `write(bytes)`.
-class Screen extends Terminal {
-  constructor(write) {
-    super(wasi.RIGHTS_FD_WRITE);
-    this.write = write;
-  }
-
-  fd_write(data) {
-    this.write(data);
-    return { ret: wasi.ERRNO_SUCCESS, nwritten: data.byteLength };
-  }
-}
 
 // A yield to the page's event loop that, unlike setTimeout, is not held back to 4 ms.
 function nextTask() {
@@ -73,12 +26,12 @@ export class Run {
   // `line`: the line discipline of standard input. `output.write(bytes)` takes what the
   // program writes on standard output or error; `output.behind()` gives a promise for the
   // program to wait on before it writes more, or null.
-  constructor(module, name, line, output) {
+  constructor(module, line, output) {
     this.module = module;
     this.line = line;
     this.output = output;
-    const screen = new Screen((bytes) => output.write(bytes));
-    this.shim = new WASI([name], [], [new Keyboard(line), screen, screen]);
+    this.streams = terminalStreams(() => this.instance.exports.memory, (size) => line.take(size),
+                                   (bytes) => output.write(bytes));
     this.waiting = null; // while the program is unwound: how to stop its wait
     this.stopped = false;
   }
@@ -91,19 +44,18 @@ export class Run {
 
   // The program's exit status; throws Stopped when it was stopped.
   async start() {
-    const imports = { ...this.shim.wasiImport };
+    const imports = { ...this.streams };
     imports.fd_read = this.suspending((fd, ...rest) => {
-      const read = () => this.shim.wasiImport.fd_read(fd, ...rest);
+      const read = () => this.streams.fd_read(fd, ...rest);
       if (fd !== 0 || this.line.hasInput()) return this.pause(read);
       return this.line.wait().then(read);
     });
     imports.fd_write = this.suspending((...args) => {
-      const written = this.shim.wasiImport.fd_write(...args);
+      const written = this.streams.fd_write(...args);
       const behind = this.output.behind();
       return behind ? behind.then(() => written) : this.pause(() => written);
     });
     this.instance = await WebAssembly.instantiate(this.module, { wasi_snapshot_preview1: imports });
-    this.shim.inst = this.instance;
     const exports = this.instance.exports;
     this.area = exports.unwind_area();
     this.areaEnd = this.area + exports.unwind_area_size();
@@ -113,7 +65,7 @@ export class Run {
       try {
         exports._start();
       } catch (error) {
-        if (error instanceof WASIProcExit) return error.code;
+        if (error instanceof Exit) return error.code;
         throw error;
       }
       if (exports.asyncify_get_state() !== UNWINDING) return 0;
