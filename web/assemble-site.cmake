@@ -38,6 +38,14 @@ if(NOT bundled STREQUAL "app.js;terminal.js")
   message(FATAL_ERROR "the page's modules are bundled into ${bundled}, not app.js and terminal.js alone")
 endif()
 
+# A browser asks for what the first question needs as it finds it in the page: all of it in
+# the page's first packet saves a part of a round trip on a slow link.
+file(READ ${SITE}/index.html page_text)
+string(FIND "${page_text}" "<script type=\"module\" src=\"app.js\"></script>" app_at)
+if(app_at LESS 0 OR app_at GREATER 1400)
+  message(FATAL_ERROR "index.html asks for app.js at byte ${app_at}, past its first packet (1460 bytes)")
+endif()
+
 # A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and
 # the corners are filled with its background.
 file(MAKE_DIRECTORY ${SITE}/icons)
