@@ -22,9 +22,9 @@ file(COPY ${MODULES}/@xterm/xterm/lib/xterm.mjs ${MODULES}/@xterm/xterm/css/xter
      ${MODULES}/@xterm/xterm/LICENSE DESTINATION ${SITE}/vendor/xterm)
 file(COPY ${MODULES}/@xterm/addon-fit/lib/addon-fit.mjs DESTINATION ${SITE}-modules/vendor/xterm)
 
-# The page's modules bundled into one, app.js, which index.html loads, so that the browser
-# finds no more imports to ask for; and terminal.js, with the terminal's add-on, which
-# app.js imports once the first program's module is in. Their whitespace and names stay
+# The page's modules bundled into one, app.js, which index.html holds (below), so that the
+# browser finds no more imports to ask for; and terminal.js, with the terminal's add-on,
+# which app.js imports once the first program's module is in. Their whitespace and names stay
 # as written, their comments in the sources only. xterm.js, already minified, stays as it
 # comes: a bundler would spread it over a quarter more bytes.
 execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild app.js terminal.js --bundle --splitting
@@ -38,13 +38,33 @@ if(NOT bundled STREQUAL "app.js;terminal.js")
   message(FATAL_ERROR "the page's modules are bundled into ${bundled}, not app.js and terminal.js alone")
 endif()
 
-# A browser asks for what the first question needs as it finds it in the page: all of it in
-# the page's first packet saves a part of a round trip on a slow link.
-file(READ ${SITE}/index.html page_text)
-string(FIND "${page_text}" "<script type=\"module\" src=\"app.js\"></script>" app_at)
-if(app_at LESS 0 OR app_at GREATER 1400)
-  message(FATAL_ERROR "index.html asks for app.js at byte ${app_at}, past its first packet (1460 bytes)")
+# The page's module and its two style sheets go into index.html, in place of the tags that
+# name them, so that the first question needs one file besides the program's module: on a
+# slow link the page's own round trip brings them, where they would take one more; and
+# Firefox holds the program's fetch back while the page's style sheets load.
+function(put_in_page tag file element start)
+  file(READ ${SITE}/${file} text)
+  string(TOLOWER "${text}" lower)
+  string(FIND "${lower}" "</${element}" ends_early)
+  string(FIND "${page}" "${tag}" at)
+  if(NOT ends_early EQUAL -1 OR at EQUAL -1)
+    message(FATAL_ERROR "${file} cannot go into index.html in place of ${tag}")
+  endif()
+  string(REPLACE "${tag}" "${start}\n${text}</${element}>" page "${page}")
+  set(page "${page}" PARENT_SCOPE)
+  file(REMOVE ${SITE}/${file})
+endfunction()
+file(READ ${SITE}/index.html page)
+put_in_page("<link rel=\"stylesheet\" href=\"vendor/xterm/xterm.css\">" vendor/xterm/xterm.css style "<style>")
+put_in_page("<link rel=\"stylesheet\" href=\"style.css\">" style.css style "<style>")
+put_in_page("<script type=\"module\" src=\"app.js\"></script>" app.js script "<script type=\"module\">")
+# The browser begins the program's fetch as it finds it: in the page's first packet, it saves
+# a part of a round trip on a slow link.
+string(FIND "${page}" "</script>" fetch_end)
+if(fetch_end LESS 0 OR fetch_end GREATER 1450)
+  message(FATAL_ERROR "index.html begins the program's fetch at byte ${fetch_end}, past its first packet (1460 bytes)")
 endif()
+file(WRITE ${SITE}/index.html "${page}")
 
 # A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and
 # the corners are filled with its background.
