@@ -1,7 +1,7 @@
 // The system interface that the programs import (WASI preview 1), as much of it as they use:
 // the three standard streams, all on the terminal, and the exit. A program has no files,
-// arguments, environment or clock here; anything else it asks for is refused as a system
-// without it would refuse it.
+// arguments, environment or clock here: another descriptor, or a wait, is refused as a
+// system without them would refuse it.
 const SUCCESS = 0;
 const BAD_DESCRIPTOR = 8;
 const NOT_SUPPORTED = 58;
@@ -49,9 +49,12 @@ export function terminalStreams(memory, read, write) {
     fd_write(fd, iovs, count, writtenAt) {
       if (rights[fd] !== RIGHT_TO_WRITE) return BAD_DESCRIPTOR;
       const given = pieces(iovs, count);
-      const total = given.reduce((sum, piece) => sum + piece.length, 0);
-      const data = new Uint8Array(total);
-      given.reduce((at, piece) => (data.set(piece, at), at + piece.length), 0);
+      const data = new Uint8Array(given.reduce((sum, piece) => sum + piece.length, 0));
+      let total = 0;
+      for (const piece of given) {
+        data.set(piece, total);
+        total += piece.length;
+      }
       if (total > 0) write(data);
       view().setUint32(writtenAt, total, true);
       return SUCCESS;
