@@ -1,5 +1,5 @@
 # Puts the site together in SITE: the page (PAGE; its worker written last, by
-# worker.cmake), the programs (PROGRAMS, built in BUILT) and their LICENSE, the terminal
+# worker.cmake, its first view by first-view.mjs under NODE), the programs (PROGRAMS, built in BUILT) and their LICENSE, the terminal
 # (xterm.js, from the npm packages in MODULES) with its licence, and the icons drawn from
 # PAGE/icon.svg by RSVG_CONVERT.
 # Run by the target `site` (site.cmake).
@@ -65,6 +65,10 @@ if(fetch_end LESS 0 OR fetch_end GREATER 1450)
   message(FATAL_ERROR "index.html begins the program's fetch at byte ${fetch_end}, past its first packet (1460 bytes)")
 endif()
 file(WRITE ${SITE}/index.html "${page}")
+
+# What the page shows before its script runs: the buttons, and the opening program's first
+# turn, which that program is run to here, as the page runs it.
+execute_process(COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/first-view.mjs ${SITE} COMMAND_ERROR_IS_FATAL ANY)
 
 # A maskable icon may be cut to a circle: the drawing keeps inside its middle 80 %, and
 # the corners are filled with its background.

@@ -7,6 +7,7 @@ if(NOT EXISTS ${WEB_MODULES}/@xterm/xterm/lib/xterm.mjs OR NOT EXISTS ${WEB_MODU
   message(FATAL_ERROR "The page's npm packages are not in ${WEB_MODULES}: run npm ci in web/")
 endif()
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(NODE node REQUIRED)
 
 set(site ${CMAKE_BINARY_DIR}/site)
 string(REPLACE ";" "," programs "${PROGRAMS}")
@@ -15,9 +16,10 @@ add_custom_command(
   OUTPUT ${site}/worker.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${CMAKE_CURRENT_LIST_DIR}/page
           -DMODULES=${WEB_MODULES} -DBUILT=${CMAKE_BINARY_DIR} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DPROGRAMS=${programs}
-          -DRSVG_CONVERT=${RSVG_CONVERT} -P ${CMAKE_CURRENT_LIST_DIR}/assemble-site.cmake
+          -DRSVG_CONVERT=${RSVG_CONVERT} -DNODE=${NODE} -P ${CMAKE_CURRENT_LIST_DIR}/assemble-site.cmake
   DEPENDS ${page} ${PROGRAMS} ${CMAKE_CURRENT_LIST_DIR}/package-lock.json
           ${CMAKE_CURRENT_LIST_DIR}/assemble-site.cmake ${CMAKE_CURRENT_LIST_DIR}/worker.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/first-view.mjs ${CMAKE_CURRENT_LIST_DIR}/first-turn.mjs
   COMMENT "Putting the site together in ${site}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${site}/worker.js)

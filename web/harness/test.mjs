@@ -497,15 +497,24 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
 }
 
 // The page says that `program` loads, on the status line, the terminal, and to a screen
-// reader, with Stop and End input at hand.
+// reader, with Stop and End input at hand. Where the page came with the program's first
+// turn, the terminal shows that instead: the start of what the native program writes.
 async function whileLoading(page, program) {
   const text = `Loading ${program}…`;
-  await page.waitFor((wanted) => {
+  const foretold = await page.evaluate((name) => document.getElementById("plain")?.dataset.foretold === name, program);
+  await page.waitFor(([wanted, inBox]) => {
     const notice = document.getElementById("loading");
-    return document.getElementById("state").textContent === wanted && !notice.hidden &&
-      notice.textContent === wanted && getComputedStyle(notice).visibility === "visible" &&
+    const onTerminal = inBox ? notice.hidden : !notice.hidden && notice.textContent === wanted &&
+      getComputedStyle(notice).visibility === "visible";
+    return document.getElementById("state").textContent === wanted && onTerminal &&
       document.getElementById("announcement").textContent.endsWith(wanted);
-  }, text, 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
+  }, [text, foretold], 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
+  if (foretold) {
+    const shown = await page.evaluate(() => window.suite.screen());
+    const written = nativeOutput(program, "").toString();
+    assert.ok(shown !== "" && written.startsWith(shown),
+              `the first turn shown while ${program} loads is not what it writes: ${JSON.stringify(shown)}`);
+  }
   assert.deepEqual(await page.evaluate(controls),
                    { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
 }

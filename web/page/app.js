@@ -127,23 +127,29 @@ function show(state, text) {
 // The program waits for an answer, or has ended: the status says so, and what it wrote since
 // it last waited is announced, then the status.
 function turn(state, text) {
+  screen.unforetell(); // what the program did not write of a first turn shown ahead of it
   show(state, text);
   transcript.turn(text);
-  if (state === "waiting") markFirstQuestion();
+  if (state === "waiting") {
+    markFirstQuestion();
+    markOnce("program asked");
+  }
   afterFirstTurn();
 }
 
 // `then()`, in the frame that draws what has been written so far.
 const whenDrawn = (then) => screen.rendered().then(() => requestAnimationFrame(then));
 
-// The first question on the screen, for whatever times the page (bench/page.mjs): marked
-// in the frame that draws it.
-let asked = false;
-function markFirstQuestion() {
-  if (asked) return;
-  asked = true;
-  whenDrawn(() => performance.mark("first question"));
+// The first question on the screen with the keys going to the program, for whatever times
+// the page (bench/page.mjs): marked in the frame that draws it, which is the page's first
+// where the page came with it; and the program's own first wait for an answer.
+const marked = new Set();
+function markOnce(name) {
+  if (marked.has(name)) return;
+  marked.add(name);
+  whenDrawn(() => performance.mark(name));
 }
+const markFirstQuestion = () => markOnce("first question");
 
 // Once the first turn is drawn, the worker is registered (versions.js) and the page's
 // manifest and icons linked: a browser asks for the icons as soon as it finds them, and
@@ -185,7 +191,9 @@ async function run(name) {
   let ended;
   thisRun.done = new Promise((resolve) => (ended = resolve));
   current = thisRun;
-  screen.clear(); // after whatever the last program left to render
+  // After whatever the last program left to render; the first turn that the page came with
+  // stays for its program to write.
+  if (!screen.foretells(name)) screen.clear();
   thisRun.line = new LineDiscipline((text) => screen.write(text), () => thisRun.stop());
   followTurns(thisRun);
   let status;
@@ -218,7 +226,7 @@ async function loadFor(thisRun) {
   show("loading", `Loading ${name}…`);
   notice.textContent = `Loading ${name}…`;
   notice.className = "";
-  notice.hidden = false;
+  notice.hidden = screen.foretells(name); // its first question is on screen already
   const slow = setTimeout(() => transcript.turn(`Loading ${name}…`), 1000);
   try {
     const module = await load(name, thisRun.loading.signal);
@@ -228,6 +236,7 @@ async function loadFor(thisRun) {
     if (current === thisRun && error instanceof LoadFailed) {
       notice.textContent = error.message;
       notice.className = "failed";
+      notice.hidden = false;
     }
     throw error;
   } finally {
@@ -373,25 +382,20 @@ function setUp() {
   };
   window.addEventListener("resize", fitNowAndNext);
   window.visualViewport?.addEventListener("resize", fitNowAndNext);
-  for (const [name, description] of PROGRAMS) {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.textContent = name;
-    button.dataset.program = name;
-    button.title = description;
-    button.onclick = () => choose(name, description, true);
-    $("programs").append(button);
-  }
-  $("console").hidden = false;
+  // The buttons are in the page as it comes (web/first-view.mjs).
+  for (const [name, description] of PROGRAMS)
+    document.querySelector(`nav button[data-program="${name}"]`).onclick = () => choose(name, description, true);
   setUpTyping();
   if (!touching()) plain.focus();
 }
 
 function start() {
   choose(...opening);
+  if (screen.foretells(opening[0])) markFirstQuestion();
 }
 
 if (typeof WebAssembly !== "object") {
+  $("console").hidden = true;
   $("unsupported").hidden = false;
   window.suite.state = "unsupported";
 } else {

@@ -14,8 +14,12 @@ export class PlainView {
   constructor(text, field, onKeys) {
     this.text = text;
     this.field = field;
-    this.shown = text.appendChild(document.createTextNode(""));
-    this.cursor = text.appendChild(document.createElement("span"));
+    // The page may come with a program's first turn in it (web/first-view.mjs): the program
+    // named, which is to write it again.
+    this.foretold = text.dataset.foretold ?? null;
+    const cursor = text.querySelector(".cursor");
+    this.shown = cursor?.previousSibling ?? text.insertBefore(document.createTextNode(""), cursor);
+    this.cursor = cursor ?? text.appendChild(document.createElement("span"));
     this.cursor.className = "cursor";
     this.cursor.textContent = " ";
     this.decoder = new TextDecoder();
@@ -62,6 +66,13 @@ export class PlainView {
     this.decoder = new TextDecoder();
     this.shown.data = "";
     this.cut = false;
+    this.forget();
+  }
+
+  // The first turn that the page came with is the screen's now, or gone (screen.js).
+  forget() {
+    this.foretold = null;
+    delete this.text.dataset.foretold;
   }
 
   // The text as shown, its lines ended with "\n".

@@ -10,4 +10,4 @@ export const PROGRAMS = [
   ["sqrtloop", "Writes the square root of each of a chosen number of integers."],
 ];
 
-export const opening = PROGRAMS.find(([name]) => `#${name}` === location.hash) ?? PROGRAMS[0];
+export const opening = PROGRAMS.find(([name]) => `#${name}` === globalThis.location?.hash) ?? PROGRAMS[0];

@@ -14,6 +14,11 @@
 // that has written more than a screenful waits for the terminal; it then starts with the
 // text kept.
 //
+// The page may come with the opening program's first turn on it (plain.js): the screen
+// holds it as written, and the program's bytes, as long as they are the same, draw nothing
+// new; should the program end or write otherwise before it has written all of it, the
+// screen is drawn again without what it did not write.
+//
 // A program's bytes, written a line at a time, reach the terminal joined, up to a batch
 // at once: the terminal takes a write the longer for each that came before it, and makes
 // its buffer anew for each write longer than the last (a 72 MB triangle of growing lines
@@ -38,6 +43,53 @@ export class Screen {
     this.plainForGood = false;
     this.batch = []; // bytes on their way to the terminal: { data, drawn }
     this.batchSize = 0;
+    this.foretold = null; // the first turn shown ahead of the program: { bytes, at, program }
+    if (plain.foretold) {
+      const bytes = new TextEncoder().encode(plain.content());
+      this.foretold = { bytes, at: 0, program: plain.foretold };
+      this.keep(bytes);
+      this.blank = false;
+    }
+  }
+
+  // Whether the screen shows `program`'s first turn ahead of it.
+  foretells(program) {
+    return this.foretold?.program === program;
+  }
+
+  // The program's bytes `data`, if they are the next of the first turn shown ahead of it.
+  foreseen(data) {
+    const { bytes, at } = this.foretold;
+    if (data.length > bytes.length - at) return false;
+    for (let i = 0; i < data.length; ++i) if (data[i] !== bytes[at + i]) return false;
+    this.foretold.at += data.length;
+    if (this.foretold.at === bytes.length) this.forget();
+    return true;
+  }
+
+  // What is left of the first turn shown ahead of the program, which it did not write, goes
+  // from the screen.
+  unforetell() {
+    if (!this.foretold) return;
+    const { bytes, at } = this.foretold;
+    const index = this.kept.indexOf(bytes);
+    if (index >= 0) {
+      this.kept[index] = bytes.subarray(0, at);
+      this.keptSize -= bytes.length - at;
+    }
+    this.forget();
+    if (this.terminal) {
+      this.redrawDue = true;
+      if (this.undrawn === 0) this.caughtUp();
+    } else if (this.plain) {
+      this.plain.clear();
+      for (const data of this.kept) this.plain.write(data);
+    }
+  }
+
+  forget() {
+    this.foretold = null;
+    this.plain?.forget();
   }
 
   // The terminal (with its fit addon) takes over from the plain view, with the text kept:
@@ -67,6 +119,17 @@ export class Screen {
   // Gives the terminal `data` (text or bytes); `drawn()` is called once it is on screen.
   write(data, drawn) {
     this.blank = false;
+    // The echo of keys typed ahead follows the first turn shown, as it will follow it once
+    // the program has written it.
+    if (this.foretold && typeof data !== "string") {
+      if (this.foreseen(data)) {
+        this.transcript.add(data);
+        drawn?.();
+        this.onDrawn?.(data);
+        return;
+      }
+      this.unforetell();
+    }
     this.transcript.add(data);
     this.keep(data);
     this.plain?.write(data); // until the terminal has taken over
@@ -78,6 +141,7 @@ export class Screen {
   // A clean screen, after whatever the terminal has still to draw. (A reset takes the
   // terminal as long as a screenful of text: a blank one is left as it is.)
   clear() {
+    this.forget();
     this.kept = [];
     this.keptSize = 0;
     this.transcript.clear();
