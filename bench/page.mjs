@@ -1,18 +1,28 @@
-// The page's rows of bench/run, in each engine (ENGINES=chromium,firefox,webkit):
+// The page's rows of bench/run, in each engine (ENGINES=chromium,firefox,webkit), each with
+// its goal and whether it is met (the exit status is 1 where one is not):
 // - lettertri 12000 (72 MB) typed into the page, from Enter until the terminal has rendered
 //   its last byte, against its native output written into the terminal of such a page line
 //   by line at the terminal's pace (the floor: the terminal's own work);
-// - the time from the page's start to the frame that draws gradepoint's first prompt, over
-//   9 loads from 127.0.0.1 served by the worker (after one that has it keep the site), in a
-//   browser that has run nothing heavy yet: median and worst;
-// - the same on a slow link (1.6 Mbit/s, 150 ms a request; serve.mjs), at a first visit
-//   (a new origin, nothing kept) and at the next load (the worker serving), against the
-//   time that the bytes the first prompt needs take alone at that rate.
+// - the first question: from the page's start to the frame that draws gradepoint's first
+//   prompt with the keys going to it, as the page marks it ("first question"), against the
+//   floor, the site's index.html without its scripts (the same first turn, text, layout and
+//   style sheets), to its first contentful paint; over 9 loads each, alternating, from
+//   127.0.0.1, the page served by the worker (after one that has it keep the site), in a
+//   browser that has run nothing heavy yet;
+// - the same on a slow link (1.6 Mbit/s, 150 ms a request; serve.mjs), at a first visit (a
+//   new origin, nothing kept), and the page's next load (the worker serving);
+// - in Chromium, a phone: 390x844 by touch on the slow link, the processor 4 and 6 times
+//   slower by DevTools' emulation, as Lighthouse's mobile profile has it: the first visit
+//   against the floor's, with the bytes and the main thread's script time before the first
+//   question; the next load; an answer's turn, from Enter in the typing field to the next
+//   question drawn; and Stop while lettertri 60000 writes, from the tap to the frame that
+//   says the program was stopped.
 // The rounds of lettertri alternate which of the program and the floor goes first, each in a
 // page of its own, and the ratio is of the medians. Needs web/build-site, and a native
 // lettertri (build/lettertri unless named) for the bytes of the floor.
 //
-//   node bench/page.mjs [ROUNDS [LETTERTRI]]
+//   node bench/page.mjs [ROUNDS [LETTERTRI]]   (PHONE=0: without the phone's rows; PHONE=only:
+//                                               those alone)
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -25,19 +35,57 @@ const rounds = Number(process.argv[2] ?? 5);
 const lettertri = process.argv[3] ?? join(root, "build", "lettertri");
 const ROWS = "12000";
 const LAPTOP = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844, touch: true };
 const SITE = join(root, "web", "site");
+const OUT = join(root, "bench", "out");
 const SLOW_LINK = { bitsPerSecond: 1.6e6, latency: 150 };
 const LOADS = 9;
+const SLOW_ROUNDS = 3;
+const FLOOR = "floor.html";
+const FIRST_PROMPT = "theory course :";
+
+// The goals: the first question within 1.3 times the floor's first paint; on the phone at
+// 4x, the next load's first question, an answer's turn and Stop within these, Stop within
+// 200 ms at 6x.
+const GOAL_RATIO = 1.3;
+const PHONE_GOALS = { 4: { later: 150, turn: 50, stop: 100 }, 6: { stop: 200 } };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const ms = (value) => `${value.toFixed(0)} ms`;
+
+let allMet = true;
+function row(what, reference, figure, goal, met) {
+  allMet &&= met !== false;
+  console.log(`| ${what} | ${reference} | ${figure} | ${goal} | — | ${met === undefined ? "—" : met ? "yes" : "NO"} |`);
+}
 
 function triangle() {
-  const folder = join(root, "bench", "out");
-  mkdirSync(folder, { recursive: true });
-  const path = join(folder, `lettertri-${ROWS}.out`);
-  const input = `${ROWS}\n`;
-  writeFileSync(path, execFileSync(lettertri, { input, maxBuffer: 1 << 30 }));
+  mkdirSync(OUT, { recursive: true });
+  const path = join(OUT, `lettertri-${ROWS}.out`);
+  writeFileSync(path, execFileSync(lettertri, { input: `${ROWS}\n`, maxBuffer: 1 << 30 }));
   return path;
+}
+
+function floorPage() {
+  const page = readFileSync(join(SITE, "index.html"), "utf8").replace(/<script\b[^>]*>[^]*?<\/script>/g, "");
+  mkdirSync(OUT, { recursive: true });
+  const path = join(OUT, FLOOR);
+  writeFileSync(path, page);
+  return path;
+}
+
+// A server of the site with the floor and the triangle beside it; `link`: a slow one.
+const serveSite = (link = null) => serve(SITE, { link, extra: { [`/${FLOOR}`]: floorPage(), "/triangle": triangle() } });
+
+// Polls `fn(arg)` in the page until it gives a truthy value (a page that is loading gives
+// none), which it resolves to; fails with `message` after 30 s.
+async function pollFor(page, fn, arg, message) {
+  for (const until = Date.now() + 30000; Date.now() < until; await pause(20)) {
+    const found = await page.evaluate(fn, arg).catch(() => null);
+    if (found) return found;
+  }
+  throw new Error(message);
 }
 
 // Waits for `text` on the screen, and for the terminal itself, which takes over from the
@@ -49,18 +97,26 @@ async function prompted(page, text) {
 }
 
 // Milliseconds from the page's start until the frame that draws the first prompt, as the
-// page marks it ("first question"), which the wait here for the mark leaves alone.
+// page marks it, which the wait here for the mark leaves alone; or, where the page's first
+// contentful paint comes later (the page came with the prompt, and marks the frame as it
+// begins), until that paint, as the floor's is timed.
 async function promptAt(page) {
-  const marked = () => performance.getEntriesByName("first question")[0]?.startTime ?? 0;
-  for (;;) {
-    const at = await page.evaluate(marked).catch(() => 0); // 0 while the page loads
-    if (at) {
-      const screen = await page.evaluate(() => window.suite.screen().trimEnd());
-      if (!screen.endsWith("theory course :")) throw new Error(`the first question is not on the screen: ${screen}`);
-      return at;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+  const at = await pollFor(page, () => performance.getEntriesByName("first question")[0]?.startTime, null,
+                           "the page marks no first question in 30 s");
+  const painted = await pollFor(page, () => performance.getEntriesByName("first-contentful-paint")[0]?.startTime, null,
+                                "the page has no first contentful paint in 30 s");
+  const screen = await page.evaluate(() => window.suite.screen().trimEnd());
+  if (!screen.endsWith(FIRST_PROMPT)) throw new Error(`the first question is not on the screen: ${screen}`);
+  return Math.max(at, painted);
+}
+
+// Milliseconds from the floor's start to its first contentful paint.
+async function floorAt(browser, address, size) {
+  const page = await browser.open(`${address}${FLOOR}`, size);
+  const at = await pollFor(page, () => performance.getEntriesByName("first-contentful-paint")[0]?.startTime, null,
+                           "the floor has no first contentful paint in 30 s");
+  await page.close();
+  return at;
 }
 
 // Waits until the site's worker has kept it: its registration has an active worker, which
@@ -77,7 +133,7 @@ async function kept(page) {
       }).catch((error) => error.message);
       throw new Error(`no worker keeps the site in 60 s (${states})`);
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await pause(100);
   }
 }
 
@@ -106,9 +162,11 @@ async function firstPrompt(browser, address, wait = async () => {}) {
 }
 
 // The first prompt on a slow link of a server of its own: at the first visit, and at the
-// next load, once the worker has kept the site.
+// next load, once the worker has kept the site; and the floor's first visit, on another.
 async function onSlowLink(browser) {
-  const server = await serve(SITE, { link: SLOW_LINK });
+  const floorServer = await serveSite(SLOW_LINK);
+  const floor = await floorAt(browser, floorServer.address, LAPTOP).finally(floorServer.stop);
+  const server = await serveSite(SLOW_LINK);
   try {
     const page = await browser.open(`${server.address}#gradepoint`, LAPTOP);
     const first = await promptAt(page);
@@ -118,7 +176,7 @@ async function onSlowLink(browser) {
     if (!(await page.evaluate(() => navigator.serviceWorker.controller !== null)))
       throw new Error("the worker did not serve the next load");
     await page.close();
-    return { first, later };
+    return { first, later, floor };
   } finally {
     await server.stop();
   }
@@ -134,45 +192,197 @@ function criticalBytes() {
   return { bytes, ms: (bytes * 8 * 1000) / SLOW_LINK.bitsPerSecond };
 }
 
-async function measure(engine, address) {
-  const browser = await launch(engine);
+// The milliseconds of the trace's main thread that ran the page's script before `until` (a
+// timestamp of the trace's), overlapping events counted once.
+function scriptTime(events, until) {
+  const SCRIPT = new Set(["EvaluateScript", "v8.evaluateModule", "FunctionCall", "TimerFire", "EventDispatch",
+                          "FireAnimationFrame", "RunMicrotasks", "v8.compile", "v8.compileModule", "v8.produceModuleCache"]);
+  const main = events.find((event) => event.name === "thread_name" && event.args?.name === "CrRendererMain" &&
+                           events.some((other) => other.pid === event.pid && other.name === "first question"));
+  if (!main) throw new Error("the trace has no main thread that marked the first question");
+  const spans = events.filter((event) => event.pid === main.pid && event.tid === main.tid && event.ph === "X" &&
+                              SCRIPT.has(event.name) && event.ts < until)
+    .map((event) => [event.ts, Math.min(event.ts + (event.dur ?? 0), until)]).sort((a, b) => a[0] - b[0]);
+  let total = 0;
+  let end = -Infinity;
+  for (const [from, to] of spans) {
+    if (to > end) total += to - Math.max(from, end);
+    end = Math.max(end, to);
+  }
+  return total / 1000;
+}
+
+// What the first question costs a phone that visits first: the bytes before it (those
+// that the browser had by then), and the main thread's script time before it.
+async function firstVisitCost(page) {
+  const bytes = await page.evaluate(() => {
+    const by = performance.getEntriesByName("first question")[0].startTime;
+    return [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
+      .filter((entry) => entry.responseEnd <= by).reduce((sum, entry) => sum + entry.transferSize, 0);
+  });
+  const events = await page.traceEvents();
+  const mark = events.find((event) => event.name === "first question" && event.ph !== "b" && event.ph !== "e");
+  return { bytes, script: scriptTime(events, mark.ts) };
+}
+
+// An answer's turn: Enter in the typing field, from the key's event to the frame that
+// draws the next question.
+async function answerTurn(page) {
+  await page.tap("#line");
+  await page.evaluate(() => {
+    const field = document.getElementById("line");
+    window.turnTaken = new Promise((resolve) => {
+      field.addEventListener("keydown", function enter(event) {
+        if (event.key !== "Enter") return;
+        field.removeEventListener("keydown", enter, true);
+        const pressed = event.timeStamp;
+        requestAnimationFrame(function frame() {
+          if (!window.suite.screen().trimEnd().endsWith("lab course :")) return requestAnimationFrame(frame);
+          resolve(performance.now() - pressed);
+        });
+      }, true);
+      setTimeout(() => resolve(null), 20000);
+    });
+  });
+  await page.type("4\n");
+  const taken = await page.evaluate(() => window.turnTaken);
+  if (taken === null) {
+    const seen = await page.evaluate(() => [document.activeElement?.id, window.suite.state, window.suite.screen().slice(-300)]);
+    throw new Error(`the next question was not drawn: ${JSON.stringify(seen)}`);
+  }
+  return taken;
+}
+
+// Stop while lettertri 60000 writes: from the tap's event to the frame that draws the status
+// that says it was stopped.
+async function stopWhileWriting(browser, address, slowdown) {
+  const page = await browser.open(`${address}#lettertri`, { ...PHONE, slowdown });
   try {
-    // The loads first, in a browser that has run nothing heavy yet.
-    await firstPrompt(browser, address, kept);
-    const start = [];
-    while (start.length < LOADS) start.push(await firstPrompt(browser, address));
-    const slow = [];
-    for (let round = 0; round < 3; ++round) slow.push(await onSlowLink(browser));
-    const program = [];
-    const floor = [];
-    for (let round = 0; round < rounds; ++round) {
-      const order = round % 2 === 0 ? [program, floor] : [floor, program];
-      for (const times of order) times.push(await intoTerminal(browser, address, times === program));
+    await prompted(page, "targeted number....");
+    await page.tap("#line");
+    await page.type("60000\n");
+    await page.waitFor(() => window.suite.digest().count > 1e6, null, 60000, "lettertri does not write");
+    await page.evaluate(() => {
+      const state = document.getElementById("state");
+      window.stopTaken = new Promise((resolve) => {
+        document.getElementById("stop").addEventListener("pointerdown", (event) => {
+          const tapped = event.timeStamp;
+          new MutationObserver(() => {
+            if (state.textContent === "lettertri was stopped.")
+              requestAnimationFrame(() => resolve(performance.now() - tapped));
+          }).observe(state, { childList: true, characterData: true, subtree: true });
+        }, { once: true, capture: true });
+        setTimeout(() => resolve(null), 20000);
+      });
+    });
+    await page.tap("#stop");
+    const taken = await page.evaluate(() => window.stopTaken);
+    if (taken === null) throw new Error("lettertri was not stopped, or not said to be, in 20 s");
+    return taken;
+  } finally {
+    await page.close();
+  }
+}
+
+// One round of the phone at `slowdown`: the floor's first visit, the page's first visit and
+// next load, on slow links of their own; an answer's turn; Stop, from 127.0.0.1.
+async function phoneRound(browser, address, slowdown) {
+  const floorServer = await serveSite(SLOW_LINK);
+  const floor = await floorAt(browser, floorServer.address, { ...PHONE, slowdown }).finally(floorServer.stop);
+  const server = await serveSite(SLOW_LINK);
+  try {
+    const page = await browser.open(`${server.address}#gradepoint`, { ...PHONE, slowdown, traced: true });
+    const first = await promptAt(page);
+    const cost = await firstVisitCost(page);
+    await kept(page);
+    await page.reload();
+    const later = await promptAt(page);
+    await prompted(page, FIRST_PROMPT);
+    const turn = await answerTurn(page);
+    await page.close();
+    const stop = await stopWhileWriting(browser, address, slowdown);
+    return { floor, first, later, turn, stop, ...cost };
+  } finally {
+    await server.stop();
+  }
+}
+
+async function phone(address) {
+  const browser = await launch("chromium");
+  try {
+    for (const slowdown of [4, 6]) {
+      const found = [];
+      for (let round = 0; round < SLOW_ROUNDS; ++round) found.push(await phoneRound(browser, address, slowdown));
+      const at = (key) => median(found.map((round) => round[key]));
+      const goals = PHONE_GOALS[slowdown] ?? {};
+      const as = `${browser.version}, a phone: ${slowdown}x slower, 390x844, the slow link`;
+      const ratio = at("first") / at("floor");
+      row(`the first visit's first question, ${as}`, `the floor's first paint, ${ms(at("floor"))}`,
+          `${ratio.toFixed(2)} (${ms(at("first"))})`, `≤ ${GOAL_RATIO}`, ratio <= GOAL_RATIO);
+      row(`what it costs before the first question, ${as}`, "—",
+          `${(at("bytes") / 1024).toFixed(0)} KiB, ${ms(at("script"))} of script on the main thread`, "—");
+      for (const [key, what] of [["later", "the next load's first question (the worker serving)"],
+                                 ["turn", "an answer's turn, Enter to the next question drawn"],
+                                 ["stop", "Stop while lettertri 60000 writes, to the frame that says so"]]) {
+        const goal = goals[key];
+        row(`${what}, ${as}`, "—", ms(at(key)), goal ? `≤ ${goal} ms` : "—", goal ? at(key) <= goal : undefined);
+      }
     }
-    return { version: browser.version, program: median(program), floor: median(floor), start: median(start),
-             worst: Math.max(...start), loads: start.length, slowFirst: median(slow.map((s) => s.first)),
-             slowLater: median(slow.map((s) => s.later)) };
   } finally {
     await browser.close();
   }
 }
 
-const { server, address } = await serve(SITE, { extra: { "/triangle": triangle() } });
-try {
-  for (const engine of (process.env.ENGINES ?? "chromium,firefox,webkit").split(",")) {
-    const found = await measure(engine, address);
-    const ratio = found.program / found.floor;
-    console.log(`| lettertri ${ROWS} in the page, ${found.version} | the same bytes written into the terminal ` +
-                `| ${ratio.toFixed(2)} (${(found.program / 1000).toFixed(2)} s, ${(found.floor / 1000).toFixed(2)} s) ` +
-                `| — | — | — |`);
-    console.log(`| the page to gradepoint's first prompt, ${found.version}, 127.0.0.1 | — ` +
-                `| ${found.start.toFixed(0)} ms median, ${found.worst.toFixed(0)} ms worst of ${found.loads} | — | — | — |`);
-    const critical = criticalBytes();
-    console.log(`| the same on a 1.6 Mbit/s link with 150 ms a request, ${found.version} ` +
-                `| its ${(critical.bytes / 1024).toFixed(0)} KiB of critical bytes alone: ${critical.ms.toFixed(0)} ms ` +
-                `| first visit ${found.slowFirst.toFixed(0)} ms, next load ${found.slowLater.toFixed(0)} ms (medians of 3) ` +
-                `| — | — | — |`);
+async function measure(engine, address) {
+  const browser = await launch(engine);
+  try {
+    // The loads first, in a browser that has run nothing heavy yet, alternating with the floor's.
+    await firstPrompt(browser, address, kept);
+    const start = [];
+    const floor = [];
+    for (let load = 0; load < LOADS; ++load) {
+      start.push(await firstPrompt(browser, address));
+      floor.push(await floorAt(browser, address, LAPTOP));
+    }
+    const slow = [];
+    for (let round = 0; round < SLOW_ROUNDS; ++round) slow.push(await onSlowLink(browser));
+    const program = [];
+    const terminal = [];
+    for (let round = 0; round < rounds; ++round) {
+      const order = round % 2 === 0 ? [program, terminal] : [terminal, program];
+      for (const times of order) times.push(await intoTerminal(browser, address, times === program));
+    }
+    return { version: browser.version, program: median(program), terminal: median(terminal), start: median(start),
+             worst: Math.max(...start), floor: median(floor), slowFirst: median(slow.map((s) => s.first)),
+             slowFloor: median(slow.map((s) => s.floor)), slowLater: median(slow.map((s) => s.later)) };
+  } finally {
+    await browser.close();
   }
+}
+
+const { server, address } = await serveSite();
+try {
+  const engines = process.env.PHONE === "only" ? [] : (process.env.ENGINES ?? "chromium,firefox,webkit").split(",");
+  for (const engine of engines) {
+    const found = await measure(engine, address);
+    const ratio = found.program / found.terminal;
+    row(`lettertri ${ROWS} in the page, ${found.version}`, "the same bytes written into the terminal",
+        `${ratio.toFixed(2)} (${(found.program / 1000).toFixed(2)} s, ${(found.terminal / 1000).toFixed(2)} s)`, "≤ 1.1",
+        ratio <= 1.1);
+    const start = found.start / found.floor;
+    row(`gradepoint's first question, ${found.version}, 127.0.0.1 (${LOADS} loads, the worker serving)`,
+        `the floor's first paint, ${ms(found.floor)}`,
+        `${start.toFixed(2)} (${ms(found.start)}, ${ms(found.worst)} worst)`, `≤ ${GOAL_RATIO}`, start <= GOAL_RATIO);
+    const critical = criticalBytes();
+    const slow = found.slowFirst / found.slowFloor;
+    row(`the same on a 1.6 Mbit/s link with 150 ms a request, first visit, ${found.version}`,
+        `the floor's first paint, ${ms(found.slowFloor)}`,
+        `${slow.toFixed(2)} (${ms(found.slowFirst)}; its ${(critical.bytes / 1024).toFixed(0)} KiB of critical ` +
+        `bytes alone ${ms(critical.ms)})`, `≤ ${GOAL_RATIO}`, slow <= GOAL_RATIO);
+    row(`the same, next load (the worker serving), ${found.version}`, "—", ms(found.slowLater), "—");
+  }
+  if (process.env.PHONE !== "0") await phone(address);
 } finally {
   server.close();
 }
+process.exitCode = allMet ? 0 : 1;

@@ -5,6 +5,8 @@
 //
 //   const browser = await launch("firefox");
 //   const page = await browser.open(url, { width: 390, height: 844, touch: true });
+//   (In Chromium also `slowdown: 4`, its processor 4 times slower, as DevTools emulates a
+//   phone's, and `traced: true`, for traceEvents() from before the load on.)
 //   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
@@ -76,10 +78,12 @@ export async function launch(engine, desktop = null) {
         args: desktop ? ["--width", `${desktop.width}`, "--height", `${desktop.height}`] : [] });
   return {
     version: await browser.version(),
-    async open(url, { width, height, touch = false }) {
+    async open(url, { width, height, touch = false, slowdown = 1, traced = false }) {
       const page = await browser.newPage();
       const mobile = touch && engine === "chromium";
       await page.setViewport({ width, height, hasTouch: mobile, isMobile: mobile });
+      if (slowdown !== 1) await page.emulateCPUThrottling(slowdown);
+      if (traced) await page.tracing.start({ categories: ["devtools.timeline", "blink.user_timing"] });
       await page.goto(url);
       return new PuppeteerPage(page, engine, mobile);
     },
@@ -169,6 +173,11 @@ class PuppeteerPage extends Page {
         throw new Error("this Chromium does not tell the memory of array buffers (Runtime.getHeapUsage)");
       return found.usedSize + found.embedderHeapUsedSize + found.backingStorageSize;
     });
+  }
+
+  // The trace's events since the page was opened with `traced`.
+  async traceEvents() {
+    return JSON.parse(Buffer.from(await this.page.tracing.stop()).toString()).traceEvents;
   }
 
   // The whole accessibility tree.

@@ -15,9 +15,9 @@ import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
 import { keepOffline, newVersionTakesOver } from "./versions.js";
 
-// The opening program's module, whose fetch and compile index.html began, is taken over
+// The opening program's module, whose fetch and compile opening.js began, is taken over
 // while the page sets up.
-loadEarly(opening[0]);
+if (!window.cannotRun?.()) loadEarly(opening[0]);
 
 const $ = (id) => document.getElementById(id);
 
@@ -143,9 +143,10 @@ const whenDrawn = (then) => screen.rendered().then(() => requestAnimationFrame(t
 // The first question on the screen with the keys going to the program, for whatever times
 // the page (bench/page.mjs): marked in the frame that draws it, which is the page's first
 // where the page came with it; and the program's own first wait for an answer.
+// (opening.js marks the first question where the page came with it.)
 const marked = new Set();
 function markOnce(name) {
-  if (marked.has(name)) return;
+  if (marked.has(name) || performance.getEntriesByName(name).length > 0) return;
   marked.add(name);
   whenDrawn(() => performance.mark(name));
 }
@@ -256,10 +257,20 @@ function openTerminalSoon() {
   requestAnimationFrame(() => setTimeout(openTerminal));
 }
 
+// A style sheet linked, once it is in.
+function styleSheet(href) {
+  return new Promise((resolve, reject) => {
+    const link = Object.assign(document.createElement("link"), { rel: "stylesheet", href });
+    link.onload = resolve;
+    link.onerror = () => reject(new Error(`${href} could not be loaded`));
+    document.head.append(link);
+  });
+}
+
 async function openTerminal() {
-  let makeTerminal;
+  let makeTerminal, adoptStyles;
   try {
-    ({ makeTerminal } = await import("./terminal.js"));
+    [{ makeTerminal, adoptStyles }] = await Promise.all([import("./terminal.js"), styleSheet("vendor/xterm/xterm.css")]);
   } catch (error) {
     console.error(error);
     screen.plainOnly();
@@ -267,6 +278,7 @@ async function openTerminal() {
   }
   const made = makeTerminal(fontSizeFor());
   made.terminal.open($("terminal"));
+  adoptStyles($("terminal"));
   made.terminal.onData((keys) => current?.line.type(keys));
   leaveToTouchTyping(made.terminal.textarea);
   made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place
@@ -389,12 +401,16 @@ function setUp() {
   if (!touching()) plain.focus();
 }
 
+// The program opens with what was typed before the page was set up (opening.js).
 function start() {
   choose(...opening);
-  if (screen.foretells(opening[0])) markFirstQuestion();
+  const typed = window.typedAhead?.take();
+  if (typed) current.line.type(typed);
 }
 
-if (typeof WebAssembly !== "object") {
+if (window.cannotRun?.()) {
+  window.suite.state = "cannot run"; // as opening.js says
+} else if (typeof WebAssembly !== "object") {
   $("console").hidden = true;
   $("unsupported").hidden = false;
   window.suite.state = "unsupported";

@@ -18,7 +18,7 @@ export const loaded = (name) => modules.has(name);
 let early = null; // the opening program's load, begun as the page starts: { name, module }
 
 // Begins to load `name`'s module, for the next load() of it to take over: from the fetch
-// and compile that index.html began, if those are of the same module.
+// and compile that opening.js began, if those are of the same module.
 export function loadEarly(name) {
   const begun = globalThis.openingFetch?.name === name ? globalThis.openingFetch : null;
   early = { name, module: fetchAndCompile(name, new AbortController().signal, begun) };
@@ -50,11 +50,16 @@ async function fetchAndCompile(name, signal, begun = null) {
     const compiled = begun ? begun.module.then((module) => module ?? compile(response)) : compile(response);
     return await unlessStopped(compiled, signal);
   } catch (error) {
-    throw failed(error instanceof WebAssembly.CompileError ? "its file is damaged" : "the connection broke off");
+    throw failed(!(error instanceof WebAssembly.CompileError) ? "the connection broke off"
+      : refusedByPolicy(error) ? "the site's server does not let WebAssembly run (its Content-Security-Policy)"
+        : "its file is damaged");
   }
 }
 
-// (index.html begins the opening program's compile the same way.)
+// A compile that the page's policy, or the host's, refused, as the engines word it.
+const refusedByPolicy = (error) => /Content.Security.Policy|CSP|unsafe-eval/i.test(error.message);
+
+// (opening.js begins the opening program's compile the same way.)
 function compile(response) {
   if (response.headers.get("content-type")?.split(";")[0].trim() === "application/wasm")
     return WebAssembly.compileStreaming(response);

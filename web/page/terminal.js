@@ -20,3 +20,16 @@ export function makeTerminal(fontSize) {
   terminal.loadAddon(fit);
   return { terminal, fit };
 }
+
+// xterm.js styles its rows with style elements of its own, which the page's policy refuses
+// (no inline style): their rules are given to the page as a style sheet made by script,
+// which no policy governs, whenever they change.
+export function adoptStyles(element) {
+  const sheet = new CSSStyleSheet();
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  const styles = [...element.querySelectorAll("style")];
+  const copy = () => sheet.replaceSync(styles.map((style) => style.textContent).join("\n"));
+  const watch = new MutationObserver(copy);
+  for (const style of styles) watch.observe(style, { childList: true, characterData: true, subtree: true });
+  copy();
+}

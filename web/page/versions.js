@@ -19,7 +19,7 @@ export function keepOffline() {
 export async function newVersionTakesOver() {
   try {
     const workers = navigator.serviceWorker;
-    // Asked for as the page started (index.html), where a worker controls it: a page that
+    // Asked for as the page started (opening.js), where a worker controls it: a page that
     // none controls has no new version to take over.
     const found = await globalThis.registrationFound;
     if (!found?.waiting || !workers.controller) return false;

@@ -1,0 +1,97 @@
+// What the page does as it is parsed, before its style sheets and its module (app.js) are
+// in: a plain script, the first of the page's, so that a host's Content-Security-Policy
+// that lets the site's own files run lets it run too.
+// - It begins the opening program's module (the one the address names after "#", or
+//   gradepoint): fetched and, where the server gives its type, compiled as it arrives, which
+//   loader.js takes over; and, where a worker serves the page, the look for its
+//   registration, which versions.js awaits.
+// - The page came with gradepoint's first turn in the terminal's box (first-view.mjs): it
+//   marks the frame that first draws it, with the style sheets in, as the first question,
+//   and gives that box the keys. What is typed until app.js is in waits there for it: the
+//   box's field keeps the keys, and the typing field's lines are kept (a form sent would
+//   load the page again).
+// - A page that cannot run says so, in place of the programs: opened as a file, or with a
+//   script of its own refused or not loaded. With no script at all (JavaScript turned off,
+//   or this one refused), the page says so by itself: only this script hides that text.
+{
+  const root = document.documentElement;
+  const name = /^#[a-z]+$/.test(location.hash) ? location.hash.slice(1) : "gradepoint";
+  root.classList.add("scripted");
+  if (name !== "gradepoint") root.classList.add("opening-other");
+
+  const WHY = {
+    file: "This page is a file on this computer (its address begins with file:), and a browser does " +
+      "not let such a page load its programs. Open it from a web server instead: in its folder, " +
+      "python3 -m http.server 8000, then http://localhost:8000/.",
+    refused: "The site's server refuses the page's own scripts (its Content-Security-Policy). " +
+      "The page's README gives the header that lets them run.",
+    missing: "A script of the page's could not be loaded. Load the page again; if this stays, " +
+      "the site on the server is incomplete.",
+  };
+  // A script refused is also one not loaded, of which the browser may tell first.
+  let reason = null;
+  const cannotRun = (why) => {
+    if (reason !== null && reason !== "missing") return;
+    reason = why;
+    root.classList.add("cannot-run");
+    const say = () => (document.getElementById("why-not").textContent = WHY[reason]);
+    if (document.getElementById("why-not")) say();
+    else document.addEventListener("DOMContentLoaded", say);
+  };
+  window.cannotRun = () => reason !== null;
+
+  if (location.protocol === "file:") cannotRun("file");
+  else {
+    const response = fetch(`programs/${name}.wasm`);
+    const wasm = (r) => r.headers.get("content-type")?.split(";")[0].trim() === "application/wasm";
+    const module = response.then((r) => (r.ok && wasm(r) ? WebAssembly.compileStreaming(r) : null));
+    window.openingFetch = { name, response, module };
+    module.catch(() => {}); // told where it is taken over
+    try {
+      if (navigator.serviceWorker?.controller) {
+        window.registrationFound = navigator.serviceWorker.getRegistration();
+        window.registrationFound.catch(() => {}); // told where it is awaited
+      }
+    } catch {
+      // refused: some browsers throw at the mere look at navigator.serviceWorker
+    }
+  }
+
+  // A script refused by a policy: its own event; one that did not load: an error event on
+  // its element, which reaches the document only as it is captured.
+  document.addEventListener("securitypolicyviolation", (event) => {
+    if (/^script-src/.test(event.effectiveDirective) && event.blockedURI !== "wasm-eval") cannotRun("refused");
+  });
+  document.addEventListener("error", (event) => {
+    if (event.target instanceof HTMLScriptElement) cannotRun("missing");
+  }, true);
+
+  // Until app.js takes them (window.typedAhead.take()).
+  const lines = [];
+  const ahead = (event) => {
+    event.preventDefault();
+    const field = document.getElementById("line");
+    lines.push(field.value);
+    field.value = "";
+  };
+  document.addEventListener("submit", ahead);
+  window.typedAhead = {
+    take() {
+      document.removeEventListener("submit", ahead);
+      const keys = document.getElementById("keys");
+      const typed = lines.map((line) => `${line}\r`).join("") + keys.value.replace(/\r?\n/g, "\r");
+      keys.value = "";
+      return typed;
+    },
+  };
+
+  const styled = () => [...document.querySelectorAll("link[rel=stylesheet]")].every((link) => link.sheet);
+  requestAnimationFrame(function firstFrame() {
+    if (window.cannotRun()) return;
+    const plain = document.getElementById("plain");
+    if (document.readyState === "loading" || !styled()) return requestAnimationFrame(firstFrame);
+    if (plain?.dataset.foretold !== name) return;
+    performance.mark("first question");
+    if (!matchMedia("(any-pointer: coarse)").matches) document.getElementById("keys").focus();
+  });
+}
