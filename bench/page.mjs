@@ -14,9 +14,9 @@
 // - in Chromium, a phone: 390x844 by touch on the slow link, the processor 4 and 6 times
 //   slower by DevTools' emulation, as Lighthouse's mobile profile has it: the first visit
 //   against the floor's, with the bytes and the main thread's script time before the first
-//   question; the next load; an answer's turn, from Enter in the typing field to the next
-//   question drawn; and Stop while lettertri 60000 writes, from the tap to the frame that
-//   says the program was stopped.
+//   question; the next load, beside the floor's first paint from 127.0.0.1; an answer's turn, from Enter in the typing field to the next
+//   question drawn; and Stop while lettertri 60000 writes, from the tap (the finger's lift,
+//   where a button acts) to the frame that says the program was stopped.
 // The rounds of lettertri alternate which of the program and the floor goes first, each in a
 // page of its own, and the ratio is of the medians. Needs web/build-site, and a native
 // lettertri (build/lettertri unless named) for the bytes of the floor.
@@ -253,8 +253,8 @@ async function answerTurn(page) {
   return taken;
 }
 
-// Stop while lettertri 60000 writes: from the tap's event to the frame that draws the status
-// that says it was stopped.
+// Stop while lettertri 60000 writes: from the tap's end, the finger's lift, where a button
+// acts, to the frame that draws the status that says it was stopped.
 async function stopWhileWriting(browser, address, slowdown) {
   const page = await browser.open(`${address}#lettertri`, { ...PHONE, slowdown });
   try {
@@ -264,12 +264,15 @@ async function stopWhileWriting(browser, address, slowdown) {
     await page.waitFor(() => window.suite.digest().count > 1e6, null, 60000, "lettertri does not write");
     await page.evaluate(() => {
       const state = document.getElementById("state");
+      const stop = document.getElementById("stop");
       window.stopTaken = new Promise((resolve) => {
-        document.getElementById("stop").addEventListener("pointerdown", (event) => {
+        stop.addEventListener("pointerup", (event) => {
           const tapped = event.timeStamp;
+          let clicked;
+          stop.addEventListener("click", () => (clicked = performance.now()), { once: true, capture: true });
           new MutationObserver(() => {
             if (state.textContent === "lettertri was stopped.")
-              requestAnimationFrame(() => resolve(performance.now() - tapped));
+              requestAnimationFrame(() => resolve({ total: performance.now() - tapped, page: performance.now() - clicked }));
           }).observe(state, { childList: true, characterData: true, subtree: true });
         }, { once: true, capture: true });
         setTimeout(() => resolve(null), 20000);
@@ -300,8 +303,9 @@ async function phoneRound(browser, address, slowdown) {
     await prompted(page, FIRST_PROMPT);
     const turn = await answerTurn(page);
     await page.close();
-    const stop = await stopWhileWriting(browser, address, slowdown);
-    return { floor, first, later, turn, stop, ...cost };
+    const { total: stop, page: stopInPage } = await stopWhileWriting(browser, address, slowdown);
+    const nearFloor = await floorAt(browser, address, { ...PHONE, slowdown });
+    return { floor, first, later, nearFloor, turn, stop, stopInPage, ...cost };
   } finally {
     await server.stop();
   }
@@ -321,12 +325,15 @@ async function phone(address) {
           `${ratio.toFixed(2)} (${ms(at("first"))})`, `≤ ${GOAL_RATIO}`, ratio <= GOAL_RATIO);
       row(`what it costs before the first question, ${as}`, "—",
           `${(at("bytes") / 1024).toFixed(0)} KiB, ${ms(at("script"))} of script on the main thread`, "—");
-      for (const [key, what] of [["later", "the next load's first question (the worker serving)"],
-                                 ["turn", "an answer's turn, Enter to the next question drawn"],
-                                 ["stop", "Stop while lettertri 60000 writes, to the frame that says so"]]) {
-        const goal = goals[key];
-        row(`${what}, ${as}`, "—", ms(at(key)), goal ? `≤ ${goal} ms` : "—", goal ? at(key) <= goal : undefined);
-      }
+      const goal = goals.later;
+      row(`the next load's first question (the worker serving), ${as}`,
+          `the floor's first paint from 127.0.0.1, ${ms(at("nearFloor"))}`, `${ms(at("later"))}`,
+          goal ? `≤ ${goal} ms` : "—", goal ? at("later") <= goal : undefined);
+      row(`an answer's turn, Enter to the next question drawn, ${as}`, "—", ms(at("turn")),
+          goals.turn ? `≤ ${goals.turn} ms` : "—", goals.turn ? at("turn") <= goals.turn : undefined);
+      row(`Stop while lettertri 60000 writes, the tap to the frame that says so, ${as}`, "—",
+          `${ms(at("stop"))} (from the button's click event ${ms(at("stopInPage"))})`,
+          goals.stop ? `≤ ${goals.stop} ms` : "—", goals.stop ? at("stop") <= goals.stop : undefined);
     }
   } finally {
     await browser.close();

@@ -19,6 +19,11 @@ import { keepOffline, newVersionTakesOver } from "./versions.js";
 // while the page sets up.
 if (!window.cannotRun?.()) loadEarly(opening[0]);
 
+// The page came with its first question, which its first frame draws: the rest is set up
+// after that frame, not before it.
+if (document.getElementById("plain").dataset.foretold === opening[0])
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
 const $ = (id) => document.getElementById(id);
 
 // A phone shows the grading scale's rows whole. The width is the layout's, which a pinch
@@ -83,8 +88,9 @@ window.suite = {
       };
     });
   },
-  // Resolves once the terminal has rendered everything written to it.
-  rendered: () => screen.rendered(),
+  // Resolves once the terminal has rendered everything written to it, and the dialogue as
+  // text shows every turn.
+  rendered: () => Promise.all([screen.rendered(), transcript.upToDate()]),
   // For bench/run: types `keys` and gives the milliseconds until the program has ended and
   // the terminal has rendered all it wrote.
   async time(keys) {

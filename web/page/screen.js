@@ -26,6 +26,10 @@
 const KEPT = 1 << 20; // what is drawn again: more than the terminal's scrollback holds
 const PLAIN_HIGH = 16 * 1024; // what the plain view takes before the program waits
 const BATCH = 64 * 1024;
+// The terminal parses a write whole before it looks at the clock, and the page answers
+// nothing meanwhile: a batch reaches it in pieces, so that a slow phone's Stop waits for
+// a piece at most (64 KiB took one a third of a tenth of a second at a quarter speed).
+const PIECE = 16 * 1024;
 
 export class Screen {
   constructor(plain, transcript) {
@@ -227,7 +231,10 @@ export class Screen {
         at += data.length;
       }
     }
-    this.terminal.write(bytes, () => this.drawn(writes, size));
+    for (let at = 0; at < size; at += PIECE) {
+      const last = at + PIECE >= size;
+      this.terminal.write(bytes.subarray(at, at + PIECE), last ? () => this.drawn(writes, size) : undefined);
+    }
   }
 
   drawn(writes, size) {

@@ -5,7 +5,9 @@
 // wrote since it last waited (announcement.js).
 //
 // The lines are brought up to date only at those moments, so that they are not read out a
-// character at a time. They are no live region: a screen reader would hear each line twice,
+// character at a time, and once the frame that draws the turn is done: a screenful of long
+// lines took a phone's processor a tenth of a second to lay out, which the status line
+// and the terminal need not wait for. They are no live region: a screen reader would hear each line twice,
 // or, taking the announcement of the same text for a repeat, not at all. The last lines are
 // kept, within a count and a size, with a note of how many earlier ones were left out.
 import { Announcement } from "./announcement.js";
@@ -28,6 +30,8 @@ export class Transcript {
     this.row = ""; // the line being written, and where on it the next character goes
     this.column = 0;
     this.open = null; // the log's element for the line that was unended when it was shown
+    this.continues = false; // whether the next lines shown begin with that line
+    this.due = []; // lines to show, each time with whether they continue: { lines, continues }
     this.announcement.clear();
     this.leftOut = 0;
     this.note = document.createElement("p");
@@ -49,8 +53,21 @@ export class Transcript {
   // The program waits for an answer, or has ended, as `status` says: the log is brought up
   // to date, and what the program wrote since it last waited is announced, then `status`.
   turn(status) {
-    this.show();
+    this.due.push({ lines: [...this.lines, this.row.trimEnd()], continues: this.continues });
+    this.lines = [];
+    this.linesSize = 0;
+    this.continues = true;
+    this.shown ??= new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+      for (const { lines, continues } of this.due.splice(0)) this.show(lines, continues);
+      this.shown = null;
+      resolve();
+    })));
     this.announcement.turn(status);
+  }
+
+  // Resolves once the log shows every turn.
+  upToDate() {
+    return this.shown ?? Promise.resolve();
   }
 
   // Like a terminal, given "\r\n" for each line end: "\r" goes to the line's start, "\b"
@@ -87,18 +104,15 @@ export class Transcript {
     let size = 0;
     while (keep < Math.min(MAX_LINES, this.lines.length) && size <= MAX_CHARS)
       size += this.lines[this.lines.length - ++keep].length;
-    const count = this.lines.length - keep - (this.open ? 1 : 0);
-    this.open = null;
+    const count = this.lines.length - keep - (this.continues ? 1 : 0);
+    this.continues = false;
     this.lines = this.lines.slice(-keep);
     this.linesSize = size;
     this.leftOut += count;
   }
 
-  show() {
-    const lines = [...this.lines, this.row.trimEnd()];
-    this.lines = [];
-    this.linesSize = 0;
-    if (this.open) this.open.textContent = lines.shift();
+  show(lines, continues) {
+    if (continues) this.open.textContent = lines.shift();
     const elements = lines.map((line) => {
       const element = document.createElement("div");
       element.textContent = line;
