@@ -6,7 +6,8 @@
 //   const browser = await launch("firefox");
 //   const page = await browser.open(url, { width: 390, height: 844, touch: true });
 //   (In Chromium also `slowdown: 4`, its processor 4 times slower, as DevTools emulates a
-//   phone's, and `traced: true`, for traceEvents() from before the load on.)
+//   phone's, and `traced: true`, for traceEvents() from before the load on; in Chromium and
+//   Firefox `scripts: false`, JavaScript turned off. A file: address is opened as it is.)
 //   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
@@ -78,8 +79,9 @@ export async function launch(engine, desktop = null) {
         args: desktop ? ["--width", `${desktop.width}`, "--height", `${desktop.height}`] : [] });
   return {
     version: await browser.version(),
-    async open(url, { width, height, touch = false, slowdown = 1, traced = false }) {
+    async open(url, { width, height, touch = false, slowdown = 1, traced = false, scripts = true }) {
       const page = await browser.newPage();
+      if (!scripts) await page.setJavaScriptEnabled(false);
       const mobile = touch && engine === "chromium";
       await page.setViewport({ width, height, hasTouch: mobile, isMobile: mobile });
       if (slowdown !== 1) await page.emulateCPUThrottling(slowdown);
@@ -127,6 +129,12 @@ class PuppeteerPage extends Page {
 
   evaluate(fn, arg) {
     return this.page.evaluate(script(fn, arg).replace(/^return /, ""));
+  }
+
+  // Runs a script's source in the page, as the automation's own, which the page's policy
+  // (no eval) leaves alone.
+  addScript(source) {
+    return this.page.evaluate(`${source};\nnull`);
   }
 
   resize({ width, height }) {
@@ -296,6 +304,11 @@ class WebKitPage extends Page {
   static async open(driver, url, size) {
     const page = new WebKitPage(driver);
     await driver.switchTo().defaultContent();
+    if (size.scripts === false) throw new Error("WebKit's WebDriver cannot turn JavaScript off");
+    if (url.startsWith("file:")) {
+      await driver.get(url); // no server to frame it: the window's own size
+      return page;
+    }
     await driver.get(FRAME(url, size));
     await page.resize(size);
     return page;
@@ -349,6 +362,10 @@ class WebKitPage extends Page {
 
   evaluate(fn, arg) {
     return this.driver.executeScript(script(fn, arg));
+  }
+
+  addScript(source) {
+    return this.driver.executeScript(`${source};\nreturn null;`);
   }
 
   async type(keys) {

@@ -9,7 +9,11 @@
 //   connection closed), "gone" (the connection closed at once, as by a server gone) or
 //   "held" (no answer while it is held);
 // - caching: answers as a static host's, which a browser may keep for an hour: with
-//   Cache-Control and an ETag, and 304 to a request that names the ETag.
+//   Cache-Control and an ETag, and 304 to a request that names the ETag;
+// - policy: a Content-Security-Policy that the site's files come with, as a careful host
+//   sends one; a function of the server's address, or text;
+// - types: the content types of some endings, as a host gives them (".wasm" as
+//   "application/octet-stream", or null for none).
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -49,7 +53,8 @@ function pacedLink({ bitsPerSecond, latency }) {
 const sendAtOnce = async (response, body) => response.end(body);
 
 // The server, the page's address, and stop(), which ends it with its open connections.
-export function serve(site, { extra = {}, port = 0, link = null, faults = {}, caching = false } = {}) {
+export function serve(site, { extra = {}, port = 0, link = null, faults = {}, caching = false, policy = null,
+                              types = {} } = {}) {
   const send = link ? pacedLink(link) : sendAtOnce;
   const server = createServer((request, response) => {
     let asked;
@@ -72,7 +77,10 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
     }
     if (faults[asked] === "missing") return response.writeHead(404).end();
     if (faults[asked] === "gone") return request.socket.destroy();
-    const headers = { "content-type": TYPES[extname(path)] ?? "application/octet-stream", "content-length": body.length };
+    const type = extname(path) in types ? types[extname(path)] : TYPES[extname(path)] ?? "application/octet-stream";
+    const headers = { "content-length": body.length };
+    if (type !== null) headers["content-type"] = type;
+    if (policy !== null) headers["content-security-policy"] = typeof policy === "function" ? policy(address()) : policy;
     if (caching) {
       const tag = `"${createHash("sha256").update(body).digest("hex").slice(0, 16)}"`;
       Object.assign(headers, { "cache-control": "max-age=3600", etag: tag });
@@ -89,6 +97,7 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
     server.close(resolve);
     server.closeAllConnections();
   });
+  const address = () => `http://127.0.0.1:${server.address().port}/`;
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () =>
-    resolve({ server, stop, port: server.address().port, address: `http://127.0.0.1:${server.address().port}/` })));
+    resolve({ server, stop, port: server.address().port, address: address() })));
 }

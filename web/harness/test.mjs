@@ -88,6 +88,28 @@ const withoutTerminal = (fault) => (line) => Object.assign(line, { terminalFault
 // Lines played where the engine can pinch-zoom the page, which DevTools' page scale does
 // in Chromium; Firefox and WebKit have no such thing under automation.
 const pinched = (line) => Object.assign(line, { engines: ["chromium"], why: "a pinch zoom is emulated by Chromium's DevTools alone" });
+// Lines on a server of their own that sends the site's files with a Content-Security-Policy
+// (text, or a function of the server's address), as a careful host does; STRICT is a school's.
+const STRICT = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'";
+const underPolicy = (policy) => (line) => Object.assign(line, { policy });
+// Lines on a server of their own that gives the programs' modules as many hosts do, as
+// bytes of no type of theirs, which the page compiles itself.
+const untyped = (line) => Object.assign(line, { types: { ".wasm": "application/octet-stream" } });
+// Lines with JavaScript turned off, where the engine's automation can (Firefox's WebDriver
+// BiDi has no command for it yet, WebKit's WebDriver none).
+const scriptsOff = (line) => Object.assign(line, { scripts: false, engines: ["chromium"],
+                                                   why: "only Chromium's automation can turn JavaScript off" });
+// Lines on a server of their own that does not have `path`.
+const without = (path) => (line) => Object.assign(line, { fault: "missing", faulty: path });
+// Lines with the site's page opened as a file.
+const asFile = (line) => Object.assign(line, { file: true });
+// Stands for a whole line: the page cannot run, and says so in words that begin with `why`,
+// in place of the programs, whose buttons and terminal are not shown.
+const cannot = (why) => ({ cannot: why });
+const NO_SCRIPT = "They run with JavaScript, which this browser has turned off or this site's server refuses.";
+const REFUSED = "The site's server refuses the page's own scripts (its Content-Security-Policy).";
+const MISSING = "A script of the page's could not be loaded.";
+const AS_FILE = "This page is a file on this computer (its address begins with file:)";
 // Where the page must be installable: its manifest's icons load, at their sizes, and
 // Chromium names nothing that keeps it from being installed.
 const installable = (line) => Object.assign(line, { install: true });
@@ -138,6 +160,14 @@ const DIALOGUES = [
   withoutTerminal("held")(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "7\b8\n", "second number....", "-3\n", "operator..", "*\n"]),
   withoutTerminal("held")(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "4 3\n", "theory course grade point :", "\x03"]),
   withoutTerminal("missing")(["lettertri", LAPTOP, "pointer", "targeted number....", "400\n"]), // more than the plain view keeps
+  underPolicy(STRICT)(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎" + choose("factorlist"), "divisor number", "1⏎", "limit...", "12⏎"]),
+  underPolicy(STRICT)(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "6\n", "second number....", "7\n", "operator..", "*\n"]),
+  untyped(["signtest", LAPTOP, "keys", "confused number...", "7" + choose("lettertri"), "targeted number....", "4\n"]),
+  scriptsOff(["gradepoint", LAPTOP, "keys", cannot(NO_SCRIPT)]),
+  underPolicy("script-src 'none'")(["signtest", PHONE, "touch", cannot(NO_SCRIPT)]),
+  underPolicy((address) => `default-src 'self'; script-src ${address}opening.js`)(["gradepoint", LAPTOP, "keys", cannot(REFUSED)]),
+  without("/app.js")(["durasplit", LAPTOP, "keys", cannot(MISSING)]),
+  asFile(["sqrtloop", LAPTOP, "keys", cannot(AS_FILE)]),
   pinched(["gradepoint", PHONE, "touch", "theory course :", ZOOM + "4⏎", "lab course :", "2⏎", "theory course grade point :", "4⏎", "lab course grade point :", resize(KEYBOARD_OPEN) + "3⏎", "theory course grade point :", resize(PHONE) + "2 1 0 4⏎"]),
 ];
 
@@ -396,6 +426,8 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
   const prompts = last.steps.flatMap(([prompt], step) => (typeof prompt === "string" ? [step] : []));
   const middle = prompts[Math.floor(prompts.length / 2)];
   await page.waitFor(() => window.suite && window.suite.state !== "starting", null, 20000, "the page does not start");
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("cannot-run")).display), "none",
+               "the page says it cannot run");
   fontsAtLoad.set(size.width, await page.evaluate(fontSize));
   const heldAtStart = await page.memoryUsed();
   if (how === "touch") {
@@ -540,6 +572,22 @@ async function terminalTakesOver(page, faults, fault) {
   assert.deepEqual(await page.evaluate(screen), before, "the terminal's screen differs from the plain view's");
   assert.equal(await page.evaluate(() => window.suite.columns()), columnsBefore, "the terminal wraps at another column than the plain view");
   assert.equal(await page.evaluate(focus), keysBefore, "the keys go elsewhere once the terminal takes over");
+}
+
+// The page cannot run, and says so in words that begin with `why`, in place of the programs:
+// no program button and no terminal is shown.
+async function saysItCannotRun(page, why) {
+  const said = () => {
+    const shown = (selector) => getComputedStyle(document.querySelector(selector)).display !== "none";
+    return { notice: shown("#cannot-run") ? document.getElementById("why-not").textContent.replace(/\s+/g, " ").trim() : null,
+             programs: shown("nav"), terminal: shown("#console") };
+  };
+  await page.waitFor((wanted) => document.getElementById("why-not")?.textContent.replace(/\s+/g, " ").trim().startsWith(wanted),
+                     why, 10000, `the page does not say ${JSON.stringify(why)}`).catch(() => {});
+  const found = await page.evaluate(said);
+  assert.ok(found.notice?.startsWith(why), `the page says ${JSON.stringify(found.notice)}, not ${JSON.stringify(why)}`);
+  assert.deepEqual({ programs: found.programs, terminal: found.terminal }, { programs: false, terminal: false },
+                   "what the page shows beside its notice");
 }
 
 // The programs' modules that the page fetched more than once: none, where no load failed or
@@ -710,9 +758,7 @@ const WCAG = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];
 
 // axe finds no violation of WCAG 2.0 to 2.2, A and AA.
 async function audit(page, where) {
-  await page.evaluate((source) => {
-    if (!window.axe) (0, eval)(source);
-  }, AXE);
+  if (!(await page.evaluate(() => window.axe !== undefined))) await page.addScript(AXE);
   const violations = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: "tag", values: tags } })
     .then((found) => found.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`)), WCAG);
   assert.deepEqual(violations, [], `axe ${where}`);
@@ -799,9 +845,9 @@ async function onServerOfItsOwn(browser, line, play) {
   const [program, size, how] = line;
   const faults = {};
   if (line.held) for (const name of PROGRAMS) faults[`/programs/${name}.wasm`] = "held";
-  if (line.fault) faults[`/programs/${program}.wasm`] = line.fault;
+  if (line.fault) faults[line.faulty ?? `/programs/${program}.wasm`] = line.fault;
   if (line.terminalFault) faults["/vendor/xterm/xterm.mjs"] = line.terminalFault;
-  const server = await serve(site, { link: line.link, faults });
+  const server = await serve(site, { link: line.link, faults, policy: line.policy ?? null, types: line.types });
   try {
     const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
     try {
@@ -913,6 +959,7 @@ test("the page in every engine", async (t) => {
             const skip = line.engines && !line.engines.includes(engine) && (line.why ?? `in ${line.engines.join(", ")} only`);
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, async () => {
               const play = async (page, faults) => {
+                if (line[3]?.cannot) return saysItCannotRun(page, line[3].cannot);
                 if (line.install) await checkInstallable(page);
                 await dialogue(page, line, engine, { faults, fontsAtLoad });
                 if (line.terminalFault) await terminalTakesOver(page, faults, line.terminalFault);
@@ -923,8 +970,10 @@ test("the page in every engine", async (t) => {
                 assert.deepEqual(page.errors.filter((error) => !missing(error)), []);
               };
               if (line.worker) return underWorker(browser, line, engine, play);
-              if (line.link || line.fault || line.terminalFault) return onServerOfItsOwn(browser, line, play);
-              const page = await browser.open(`${address}#${program}`, { ...size, touch: how === "touch" });
+              if (line.link || line.fault || line.terminalFault || line.policy || line.types)
+                return onServerOfItsOwn(browser, line, play);
+              const where = line.file ? `file://${join(site, "index.html")}` : address;
+              const page = await browser.open(`${where}#${program}`, { ...size, touch: how === "touch", scripts: line.scripts });
               try {
                 await play(page);
               } finally {

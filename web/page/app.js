@@ -15,6 +15,8 @@ import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
 import { keepOffline, newVersionTakesOver } from "./versions.js";
 
+window.appArrived = true; // for opening.js, which says so where it did not
+
 // The opening program's module, whose fetch and compile opening.js began, is taken over
 // while the page sets up.
 if (!window.cannotRun?.()) loadEarly(opening[0]);
@@ -274,17 +276,16 @@ function styleSheet(href) {
 }
 
 async function openTerminal() {
-  let makeTerminal, adoptStyles;
+  let makeTerminal, openWithStyles;
   try {
-    [{ makeTerminal, adoptStyles }] = await Promise.all([import("./terminal.js"), styleSheet("vendor/xterm/xterm.css")]);
+    [{ makeTerminal, openWithStyles }] = await Promise.all([import("./terminal.js"), styleSheet("vendor/xterm/xterm.css")]);
   } catch (error) {
     console.error(error);
     screen.plainOnly();
     return;
   }
   const made = makeTerminal(fontSizeFor());
-  made.terminal.open($("terminal"));
-  adoptStyles($("terminal"));
+  openWithStyles(made.terminal, $("terminal"));
   made.terminal.onData((keys) => current?.line.type(keys));
   leaveToTouchTyping(made.terminal.textarea);
   made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place

@@ -28,10 +28,8 @@
     missing: "A script of the page's could not be loaded. Load the page again; if this stays, " +
       "the site on the server is incomplete.",
   };
-  // A script refused is also one not loaded, of which the browser may tell first.
   let reason = null;
   const cannotRun = (why) => {
-    if (reason !== null && reason !== "missing") return;
     reason = why;
     root.classList.add("cannot-run");
     const say = () => (document.getElementById("why-not").textContent = WHY[reason]);
@@ -57,14 +55,26 @@
     }
   }
 
-  // A script refused by a policy: its own event; one that did not load: an error event on
-  // its element, which reaches the document only as it is captured.
-  document.addEventListener("securitypolicyviolation", (event) => {
-    if (/^script-src/.test(event.effectiveDirective) && event.blockedURI !== "wasm-eval") cannotRun("refused");
+  // app.js, asked for before this script, says it is in (window.appArrived) as it starts: by
+  // the page's load it has, or was refused by a policy (which may have said so before this
+  // script ran; the browser never fetched it then), or did not load.
+  // (Chromium's reports of violations come buffered to an observer made later.)
+  let refused = false;
+  const violation = (directive, blocked) => {
+    if (/^script-src/.test(directive) && blocked !== "wasm-eval") refused = true;
+  };
+  document.addEventListener("securitypolicyviolation", (event) => violation(event.effectiveDirective, event.blockedURI));
+  const reports = typeof ReportingObserver === "function"
+    ? new ReportingObserver((found) => found.forEach(({ body }) => violation(body.effectiveDirective, body.blockedURL)),
+                            { types: ["csp-violation"], buffered: true })
+    : null;
+  reports?.observe();
+  addEventListener("load", () => {
+    reports?.takeRecords().forEach(({ body }) => violation(body.effectiveDirective, body.blockedURL));
+    if (window.appArrived || reason !== null) return;
+    const fetched = performance.getEntriesByName(new URL("app.js", location.href).href).length > 0;
+    cannotRun(refused || !fetched ? "refused" : "missing");
   });
-  document.addEventListener("error", (event) => {
-    if (event.target instanceof HTMLScriptElement) cannotRun("missing");
-  }, true);
 
   // Until app.js takes them (window.typedAhead.take()).
   const lines = [];

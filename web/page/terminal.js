@@ -22,12 +22,22 @@ export function makeTerminal(fontSize) {
 }
 
 // xterm.js styles its rows with style elements of its own, which the page's policy refuses
-// (no inline style): their rules are given to the page as a style sheet made by script,
-// which no policy governs, whenever they change.
-export function adoptStyles(element) {
+// (no inline style) and reports. It makes them as it opens, where the page's style elements
+// are inert ones (hidden by style.css); their text reaches the page as a style sheet made by
+// script, which no policy governs, whenever it changes.
+const STYLE = "xterm-style";
+
+export function openWithStyles(terminal, parent) {
+  const create = document.createElement;
+  document.createElement = (tag, ...rest) => create.call(document, tag === "style" ? STYLE : tag, ...rest);
+  try {
+    terminal.open(parent);
+  } finally {
+    delete document.createElement;
+  }
   const sheet = new CSSStyleSheet();
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
-  const styles = [...element.querySelectorAll("style")];
+  const styles = [...parent.querySelectorAll(STYLE)];
   const copy = () => sheet.replaceSync(styles.map((style) => style.textContent).join("\n"));
   const watch = new MutationObserver(copy);
   for (const style of styles) watch.observe(style, { childList: true, characterData: true, subtree: true });
