@@ -19,6 +19,7 @@ import json
 import os
 import pty
 import select
+import signal
 import sys
 import time
 
@@ -35,9 +36,22 @@ def waits_to_read(pid):
 def main():
     program = sys.argv[1]
     steps = json.load(sys.stdin)
+    # Keys typed before the program starts (a first step with no prompt and no bytes to
+    # wait for) are echoed before it writes anything: the program starts once they are.
+    start_read, start_write = os.pipe()
+    ready_read, ready_write = os.pipe()
     pid, terminal = pty.fork()
     if pid == 0:
+        signal.signal(signal.SIGINT, signal.SIG_DFL)  # a Ctrl-C typed first ends it, as the program
+        os.close(start_write)
+        os.close(ready_read)
+        os.close(ready_write)  # the terminal is its own now
+        os.read(start_read, 1)
         os.execv(program, [program])
+    os.close(start_read)
+    os.close(ready_write)
+    os.read(ready_read, 1)
+    os.close(ready_read)
     output = bytearray()
 
     def read_more(seconds):
@@ -50,15 +64,23 @@ def main():
         output.extend(chunk)
         return bool(chunk)
 
+    typed_first = bool(steps) and steps[0][0] is None and steps[0][2] == 0
+    if typed_first:
+        os.write(terminal, steps[0][1].encode("latin-1"))
+        # The terminal echoes in a moment of its own, not as the keys are written.
+        while read_more(0.2):
+            pass
+    os.close(start_write)
+
     def asks(prompt):
         """Whether the screen ends with `prompt`, and the program waits for the terminal."""
         shown = output[max(since, len(output) - 4096):].replace(b"\r", b"").rstrip()
         return shown.endswith(prompt.encode("latin-1")) and waits_to_read(pid) and \
             not select.select([terminal], [], [], 0)[0]
 
-    marks = []
+    marks = [0] if typed_first else []
     since = 0  # where the output that answers the last keys begins
-    for prompt, keys, more in steps:
+    for prompt, keys, more in steps[1:] if typed_first else steps:
         deadline = time.monotonic() + WAIT
         while not (asks(prompt) if prompt is not None else len(output) - since >= more):
             if time.monotonic() > deadline:
