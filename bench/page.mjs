@@ -105,7 +105,7 @@ async function promptAt(page) {
                            "the page marks no first question in 30 s");
   const painted = await pollFor(page, () => performance.getEntriesByName("first-contentful-paint")[0]?.startTime, null,
                                 "the page has no first contentful paint in 30 s");
-  const screen = await page.evaluate(() => window.suite.screen().trimEnd());
+  const screen = await pollFor(page, () => window.suite?.screen().trimEnd(), null, "the page does not set up in 30 s");
   if (!screen.endsWith(FIRST_PROMPT)) throw new Error(`the first question is not on the screen: ${screen}`);
   return Math.max(at, painted);
 }

@@ -149,9 +149,8 @@ function turn(state, text) {
 const whenDrawn = (then) => screen.rendered().then(() => requestAnimationFrame(then));
 
 // The first question on the screen with the keys going to the program, for whatever times
-// the page (bench/page.mjs): marked in the frame that draws it, which is the page's first
-// where the page came with it; and the program's own first wait for an answer.
-// (opening.js marks the first question where the page came with it.)
+// the page (bench/page.mjs), marked in the frame that draws it (by opening.js, where the
+// page came with it); and the program's own first wait for an answer.
 const marked = new Set();
 function markOnce(name) {
   if (marked.has(name) || performance.getEntriesByName(name).length > 0) return;

@@ -1,6 +1,6 @@
-// What the page does as it is parsed, before its style sheets and its module (app.js) are
-// in: a plain script, the first of the page's, so that a host's Content-Security-Policy
-// that lets the site's own files run lets it run too.
+// What the page does as it is parsed, before its module (app.js) is in: a plain script of
+// the site's own, as a host's Content-Security-Policy lets run, which the parser runs once
+// the style sheet is in, before it reads the page's body.
 // - It begins the opening program's module (the one the address names after "#", or
 //   gradepoint): fetched and, where the server gives its type, compiled as it arrives, which
 //   loader.js takes over; and, where a worker serves the page, the look for its
