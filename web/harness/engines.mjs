@@ -7,7 +7,8 @@
 //   const page = await browser.open(url, { width: 390, height: 844, touch: true });
 //   (In Chromium also `slowdown: 4`, its processor 4 times slower, as DevTools emulates a
 //   phone's, and `traced: true`, for traceEvents() from before the load on; in Chromium and
-//   Firefox `scripts: false`, JavaScript turned off. A file: address is opened as it is.)
+//   Firefox `scripts: false`, JavaScript turned off, and in Chromium `reducedMotion: true`,
+//   reduced motion asked for. A file: address is opened as it is.)
 //   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
@@ -79,9 +80,10 @@ export async function launch(engine, desktop = null) {
         args: desktop ? ["--width", `${desktop.width}`, "--height", `${desktop.height}`] : [] });
   return {
     version: await browser.version(),
-    async open(url, { width, height, touch = false, slowdown = 1, traced = false, scripts = true }) {
+    async open(url, { width, height, touch = false, slowdown = 1, traced = false, scripts = true, reducedMotion = false }) {
       const page = await browser.newPage();
       if (!scripts) await page.setJavaScriptEnabled(false);
+      if (reducedMotion) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
       const mobile = touch && engine === "chromium";
       await page.setViewport({ width, height, hasTouch: mobile, isMobile: mobile });
       if (slowdown !== 1) await page.emulateCPUThrottling(slowdown);

@@ -101,6 +101,10 @@ const scriptsOff = (line) => Object.assign(line, { scripts: false, engines: ["ch
                                                    why: "only Chromium's automation can turn JavaScript off" });
 // Lines on a server of their own that does not have `path`.
 const without = (path) => (line) => Object.assign(line, { fault: "missing", faulty: path });
+// Lines with reduced motion asked for, where the engine's automation can ask (Chromium):
+// the terminal's cursor must not blink, as it must elsewhere.
+const stillCursor = (line) => Object.assign(line, { reducedMotion: true, engines: ["chromium"],
+                                                    why: "only Chromium's automation asks for reduced motion" });
 // Lines with the site's page opened as a file.
 const asFile = (line) => Object.assign(line, { file: true });
 // Stands for a whole line: the page cannot run, and says so in words that begin with `why`,
@@ -138,6 +142,8 @@ const DIALOGUES = [
   ["signtest", TABLET, "touch", "confused number...", "0⏎"],
   audited(["factorlist", NARROW, "touch", "divisor number", "1⏎", "limit...", "6⏎"]),
   ["durasplit", ZOOMED, "keys", "number of the day...", "731\n"],
+  ["factorlist", WIDE, "keys", "divisor number", "2\n", "limit...", "720\n", "by...Please enter your limit...", "6\n"], // a turn of more lines than are said
+  stillCursor(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "9\n", "second number....", "4\n", "operator..", "%\n"]),
   ["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"],
   ["sqrtloop", PHONE, "touch", "root finding", "3⏎", "number...", resize(TURNED) + "9⏎", "byPlease enter your number...", resize(KEYBOARD_OPEN) + "2⏎", "byPlease enter your number...", resize(PHONE) + "1\x04\x04"],
   ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", resize(PHONE) + "2\n", "theory course grade point :", "4\n", "lab course grade point :", resize(LAPTOP) + "3\n", "theory course grade point :", "2 1 0 4\n"],
@@ -160,6 +166,7 @@ const DIALOGUES = [
   withoutTerminal("held")(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "7\b8\n", "second number....", "-3\n", "operator..", "*\n"]),
   withoutTerminal("held")(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "4 3\n", "theory course grade point :", "\x03"]),
   withoutTerminal("missing")(["lettertri", LAPTOP, "pointer", "targeted number....", "400\n"]), // more than the plain view keeps
+  withoutTerminal("held")(["gradepoint", KEYBOARD_OPEN, "touch", "theory course :", "4⏎", "lab course :", "\x03"]), // the page's first turn, longer than the box
   underPolicy(STRICT)(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎" + choose("factorlist"), "divisor number", "1⏎", "limit...", "12⏎"]),
   underPolicy(STRICT)(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "6\n", "second number....", "7\n", "operator..", "*\n"]),
   untyped(["signtest", LAPTOP, "keys", "confused number...", "7" + choose("lettertri"), "targeted number....", "4\n"]),
@@ -318,16 +325,19 @@ function shows(prompt) {
 
 // What is out of the window of all that must be in it; run in the page.
 function outOfView(touch) {
-  const inside = (element) => {
+  const inside = (element, within = { top: 0, left: 0, bottom: innerHeight, right: innerWidth }) => {
     if (!element) return false;
     const box = element.getBoundingClientRect();
-    return box.height > 0 && box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight + 0.5 &&
-      box.right <= innerWidth + 0.5;
+    return box.height > 0 && box.top >= within.top && box.left >= within.left && box.bottom <= within.bottom + 0.5 &&
+      box.right <= within.right + 0.5;
   };
   const wanted = { "the line being typed": window.suite.cursorRow(), "the status": document.getElementById("state"),
     "End input": document.getElementById("end"), "Stop": document.getElementById("stop") };
   if (touch) wanted["the typing field"] = document.getElementById("line");
   const out = Object.keys(wanted).filter((name) => !inside(wanted[name]));
+  // The line being typed is in the terminal's box too, not cut off by its edge.
+  if (!inside(wanted["the line being typed"], document.getElementById("terminal").getBoundingClientRect()))
+    out.push("the line being typed, in the terminal's box");
   const high = document.body.getBoundingClientRect().height;
   if (Math.abs(high - innerHeight) > 1) out.push(`(the page is ${high} px high in a window of ${innerHeight})`);
   if (document.documentElement.scrollHeight > innerHeight + 1) out.push("(the page scrolls)");
@@ -359,6 +369,14 @@ function focus() {
   if (element?.closest?.("#terminal")) return "the terminal";
   if (element?.dataset?.program) return element.dataset.program;
   return element?.id ? `#${element.id}` : element?.tagName ?? "nothing";
+}
+
+// Whether the terminal's cursor blinks, where the terminal is in and has the keys (it blinks
+// only then); else null. Run in the page.
+function cursorBlinks() {
+  const cursor = document.querySelector("#terminal .xterm-rows .xterm-cursor");
+  if (!cursor || !document.activeElement?.classList.contains("xterm-helper-textarea")) return null;
+  return cursor.classList.contains("xterm-cursor-blink");
 }
 
 const count = (page) => page.evaluate(() => window.suite.digest().count);
@@ -395,6 +413,10 @@ async function press(page, how, keys, run, fontsAtLoad) {
       }
       await page.type("\n");
       if (token.again) await expectFocus(page, typingPlace, token.raw);
+      if (token.tabTo === "stop") { // which is disabled now: the keys go on to Run again, in view
+        await page.waitFor(() => window.suite.state === "finished", null, 5000, "Stop by the keyboard does not end the program");
+        await expectFocus(page, "#again", token.raw);
+      }
     } else if (restarts(token)) {
       const selector = token.again ? "#again" : `nav button[data-program="${token.choose}"]`;
       await (how === "touch" ? page.tap(selector) : page.click(selector));
@@ -446,6 +468,7 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
   let inRun = 0;
   let typedAhead = "";
   let shownMidway = null;
+  let cursorSeen = false;
   for (let step = 0; step < steps.length; step += 2) {
     const [prompt, keys] = [steps[step], steps[step + 1]];
     if (prompt === WRITING) {
@@ -470,6 +493,11 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
     } else {
       await page.waitFor(shows, prompt, 10000, `${JSON.stringify(prompt)} is not on the screen`);
       await checkInView(page, how, `at ${JSON.stringify(prompt)}`);
+      const blinks = await page.evaluate(cursorBlinks);
+      if (blinks !== null) {
+        assert.equal(blinks, !line.reducedMotion, `whether the cursor blinks at ${JSON.stringify(prompt)}`);
+        cursorSeen = true;
+      }
       assert.deepEqual(await page.evaluate(controls),
                        { program: runs[run].program, state: "waiting", runAgain: false, endInput: true, stop: true },
                        `the controls at ${JSON.stringify(prompt)}`);
@@ -482,6 +510,7 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
       if (oneTurn(steps, step)) {
         const wrote = await page.evaluate((from) => new TextDecoder().decode(window.suite.output().subarray(from)), answered);
         checkTurn(said.lines, wrote, status, `The announcement at ${JSON.stringify(prompt)}`);
+        assert.deepEqual(said.lines, saidOfTurn(wrote, status), `the announcement at ${JSON.stringify(prompt)}, word for word`);
       }
       assert.ok(bare(said.lines.join(" ")).endsWith(`${bare(prompt)} ${status}`) ||
                 bare(said.lines.join(" ")).endsWith(`${bare(prompt)}. ${status}`),
@@ -498,6 +527,7 @@ async function dialogue(page, line, engine, { faults = {}, fontsAtLoad }) {
     ++inRun;
     if (tokens(keys).some(restarts)) [run, inRun] = [run + 1, 0];
   }
+  if (line.reducedMotion) assert.ok(cursorSeen, "the terminal's cursor was never seen with the keys in it");
   const stopped = last.typed.includes("\x03");
   await page.waitFor(() => window.suite.state === "finished", null, 300000, "the program does not end");
   await page.evaluate(() => window.suite.rendered());
@@ -678,6 +708,20 @@ function compareScreens(run, { shownMidway, shownAtEnd, middle, typedAhead, writ
     wanted = { lines: render(real.tail), cut: real.length > real.tail.length };
   }
   assertSameScreen(shownAtEnd, wanted, "At the end", typedAhead);
+}
+
+// What the page is to say at a turn, given what the program wrote since it last waited:
+// its lines that hold more than white space, trimmed, each cut to 200 characters with a word
+// of how many more there were, the last 30 of them after the count of those left out; a
+// stop after each that ends in none, for the pause between lines; then the status. Nothing
+// else: not the answer typed, which the screen reader has echoed.
+function saidOfTurn(wrote, status) {
+  const lines = wrote.split("\n").map((line) => {
+    const kept = line.slice(0, 200).trim();
+    return line.length > 200 ? `${kept} (and ${line.length - 200} more characters)` : kept;
+  }).filter((line) => line !== "").map((line) => (/[.:;,!?]$/.test(line) ? line : `${line}.`));
+  const leftOut = Math.max(0, lines.length - 30);
+  return [...(leftOut > 0 ? [`(${leftOut} earlier lines left out.)`] : []), ...lines.slice(leftOut), status];
 }
 
 // The lines last announced, and the status line; run in the page.
@@ -934,6 +978,15 @@ async function checkInstallable(page) {
   });
   assert.ok(icons.length >= 3, "the manifest names fewer than three icons");
   for (const [sizes, loaded] of icons) assert.equal(loaded, sizes, "an icon's size");
+  // The page's own icon links too, which an iPhone's home screen takes.
+  const linked = await page.evaluate(() => Promise.all([...document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"]')]
+    .map(async (link) => {
+      const image = new Image();
+      image.src = link.href;
+      return image.decode().then(() => null, () => link.getAttribute("href"));
+    })));
+  assert.ok(linked.length >= 2, "the page links fewer than two icons");
+  assert.deepEqual(linked.filter((failed) => failed !== null), [], "icons the page links that do not load");
   const errors = await page.installabilityErrors();
   if (errors !== null) assert.deepEqual(errors, [], "Chromium's installability errors");
 }
@@ -965,15 +1018,21 @@ test("the page in every engine", async (t) => {
                 if (line.terminalFault) await terminalTakesOver(page, faults, line.terminalFault);
                 if (!line.fault && !line.held)
                   assert.deepEqual(await page.evaluate(fetchedTwice), [], "modules fetched more than once");
-                // Firefox tells of the terminal's missing script as an error of the page's.
+                // Firefox tells of the terminal's missing script as an error of the page's; and, in
+                // about one run of the updated line in ten, of a request that the worker the test
+                // replaced had been answering ("A ServiceWorker intercepted the request and
+                // encountered an unexpected error"), where the page shows what it must all the same.
                 const missing = (error) => line.terminalFault === "missing" && error.includes("xterm.mjs");
-                assert.deepEqual(page.errors.filter((error) => !missing(error)), []);
+                const replaced = (error) => line.worker === "updated" && engine === "firefox" &&
+                  error.includes("A ServiceWorker intercepted the request and encountered an unexpected error");
+                assert.deepEqual(page.errors.filter((error) => !missing(error) && !replaced(error)), []);
               };
               if (line.worker) return underWorker(browser, line, engine, play);
               if (line.link || line.fault || line.terminalFault || line.policy || line.types)
                 return onServerOfItsOwn(browser, line, play);
               const where = line.file ? `file://${join(site, "index.html")}` : address;
-              const page = await browser.open(`${where}#${program}`, { ...size, touch: how === "touch", scripts: line.scripts });
+              const page = await browser.open(`${where}#${program}`, { ...size, touch: how === "touch", scripts: line.scripts,
+                                                                       reducedMotion: line.reducedMotion });
               try {
                 await play(page);
               } finally {

@@ -101,6 +101,7 @@
     const plain = document.getElementById("plain");
     if (document.readyState === "loading" || !styled()) return requestAnimationFrame(firstFrame);
     if (plain?.dataset.foretold !== name) return;
+    plain.scrollTop = plain.scrollHeight; // the question, where a short box cuts the turn
     performance.mark("first question");
     if (!matchMedia("(any-pointer: coarse)").matches) document.getElementById("keys").focus();
   });

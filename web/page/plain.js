@@ -22,6 +22,7 @@ export class PlainView {
     this.cursor = cursor ?? text.appendChild(document.createElement("span"));
     this.cursor.className = "cursor";
     this.cursor.textContent = " ";
+    if (this.foretold) this.scrollToEnd(); // its question in view, which its program does not write anew
     this.decoder = new TextDecoder();
     this.cut = false; // whether text has left the top
     this.scrollDue = false;
