@@ -371,11 +371,12 @@ function focus() {
   return element?.id ? `#${element.id}` : element?.tagName ?? "nothing";
 }
 
-// Whether the terminal's cursor blinks, where the terminal is in and has the keys (it blinks
-// only then); else null. Run in the page.
+// Whether the terminal's cursor blinks, where the terminal is in and draws its cursor as one
+// with the keys, a block (it blinks only then: WebKit's frame at times has the keys in the
+// terminal and draws it as without them); else null. Run in the page.
 function cursorBlinks() {
   const cursor = document.querySelector("#terminal .xterm-rows .xterm-cursor");
-  if (!cursor || !document.activeElement?.classList.contains("xterm-helper-textarea")) return null;
+  if (!cursor?.classList.contains("xterm-cursor-block")) return null;
   return cursor.classList.contains("xterm-cursor-blink");
 }
 
