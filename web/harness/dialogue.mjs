@@ -1,0 +1,143 @@
+// Plays a line of the table in a page: each answer typed once its prompt is on the screen,
+// with the checks of every prompt (view.mjs, speech.mjs) on the way, and at the end the
+// page's bytes, screen, dialogue as text and memory against what they must be.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { root } from "./build.mjs";
+import { press, restarts, runsOf, tokens } from "./keys.mjs";
+import { endedWithNothing, mend, whileLoading } from "./network.mjs";
+import { compareBytes, compareScreens, screen } from "./screens.mjs";
+import { audit, checkAnnouncement, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
+import { LOADING, WRITING } from "./table.mjs";
+import { checkInView, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
+import { pause } from "./waits.mjs";
+
+const shots = join(root, "web", "test-output");
+
+const count = (page) => page.evaluate(() => window.suite.digest().count);
+
+// `faults`: the paths that its server holds back or fails to give, which the dialogue
+// mends (see paced and failing in table.mjs).
+// `fontsAtLoad`: the terminal's font size at the start of each line, by its window's width.
+// `shot`: the name of the screenshot taken midway, or null.
+export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot }) {
+  const [, size, how, ...steps] = line;
+  const runs = runsOf(line).map((run) => ({ ...run, typed: "" }));
+  const last = runs.at(-1);
+  const prompts = last.steps.flatMap(([prompt], step) => (typeof prompt === "string" ? [step] : []));
+  // Where the dialogue is: the run, the step in it, and what was seen on the way.
+  const at = { run: 0, inRun: 0, answered: 0, typedAhead: "", shownMidway: null, cursorSeen: false,
+               middle: prompts[Math.floor(prompts.length / 2)] };
+  const heldAtStart = await begin(page, size, how, fontsAtLoad);
+  for (let step = 0; step < steps.length; step += 2) {
+    const [prompt, keys] = [steps[step], steps[step + 1]];
+    const program = runs[at.run].program;
+    if (prompt === WRITING) {
+      if (await typedWhileWriting(page, keys, runs[at.run], at)) continue;
+    } else if (prompt === LOADING) {
+      await whileLoading(page, program);
+    } else if (prompt.status) {
+      await endedWithNothing(page, program, prompt.status);
+      mend(faults); // before Run again
+    } else {
+      await atPrompt(page, line, prompt, { program, whole: oneTurn(steps, step), at, last: at.run === runs.length - 1 });
+    }
+    if (step === 4 && shot) await page.screenshot(join(shots, shot));
+    await press(page, how, keys, runs[at.run], fontsAtLoad);
+    if (prompt === LOADING) mend(faults); // the module comes once the keys are typed
+    await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
+    ++at.inRun;
+    if (tokens(keys).some(restarts)) [at.run, at.inRun] = [at.run + 1, 0];
+  }
+  if (line.reducedMotion) assert.ok(at.cursorSeen, "the terminal's cursor was never seen with the keys in it");
+  await atEnd(page, line, last, at, heldAtStart);
+}
+
+// The page has started, and the keys are where the line types them. What the page holds
+// then, or null.
+async function begin(page, size, how, fontsAtLoad) {
+  await page.waitFor(() => window.suite && window.suite.state !== "starting", null, 20000, "the page does not start");
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("cannot-run")).display), "none",
+               "the page says it cannot run");
+  fontsAtLoad.set(size.width, await page.evaluate(fontSize));
+  const heldAtStart = await page.memoryUsed();
+  if (how === "touch") {
+    await page.tap("#terminal"); // a touch screen, as the page learns from the first touch
+    await expectFocus(page, "#line", "a tap on the terminal");
+    await page.tap("#line");
+    assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("typing")).display !== "none"),
+              "the typing field is not shown");
+  } else if (how === "tab") {
+    await tabFromTheTop(page);
+  } else {
+    await page.click("#terminal");
+  }
+  return heldAtStart;
+}
+
+// The page answers while the program writes; keys typed then, which neither stop it nor
+// start another, are shown at once and wait for it. Whether they were typed.
+async function typedWhileWriting(page, keys, run, at) {
+  await page.waitFor(() => window.suite.digest().count > 1e6, null, 30000, "no output");
+  const [first, second] = [await count(page), await pause(200).then(() => count(page))];
+  assert.ok(second > first, `the page does not answer while it writes (${first}, then ${second})`);
+  if (!keys || tokens(keys).some((t) => t.key === "\x03" || restarts(t))) return false;
+  await page.evaluate((text) => {
+    window.seen = window.suite.watch(text, 30000);
+  }, keys.trim());
+  await page.type(keys);
+  at.typedAhead = keys;
+  assert.ok(await page.evaluate(() => window.seen), "keys typed while the program writes are not shown");
+  run.typed += keys;
+  return true;
+}
+
+// The program waits at `prompt`, which is on the screen with the line being typed and the
+// controls in view, the cursor blinking as it should; the controls are the program's, and
+// the turn is said.
+async function atPrompt(page, line, prompt, { program, whole, at, last }) {
+  const where = JSON.stringify(prompt);
+  await page.waitFor(shows, prompt, 10000, `${where} is not on the screen`);
+  await checkInView(page, line[2], `at ${where}`);
+  const blinks = await page.evaluate(cursorBlinks);
+  if (blinks !== null) {
+    assert.equal(blinks, !line.reducedMotion, `whether the cursor blinks at ${where}`);
+    at.cursorSeen = true;
+  }
+  assert.deepEqual(await page.evaluate(controls), { program, state: "waiting", runAgain: false, endInput: true, stop: true },
+                   `the controls at ${where}`);
+  await checkAnnouncement(page, program, prompt, { from: at.answered, whole });
+  at.answered = await count(page);
+  if (last && at.inRun === at.middle) at.shownMidway = await page.evaluate(screen);
+  if (line.audit && at.run === 0 && at.inRun === 0) await audit(page, `at ${where}`);
+}
+
+// The last run has ended, said as it ended, with the controls to run it again, and nothing
+// written after a Stop; the page's bytes, screen and dialogue as text are the native
+// program's, and, in Chromium, what the page holds grew by less than 24 MB.
+async function atEnd(page, line, last, at, heldAtStart) {
+  const stopped = last.typed.includes("\x03");
+  await page.waitFor(() => window.suite.state === "finished", null, 300000, "the program does not end");
+  await page.evaluate(() => window.suite.rendered());
+  await checkLastAnnouncement(page, last.program, stopped);
+  assert.deepEqual(await page.evaluate(controls), { program: last.program, state: "finished", runAgain: true,
+                                                   endInput: false, stop: false }, "the controls at the end");
+  if (stopped) {
+    const before = await count(page);
+    await pause(300);
+    assert.equal(await count(page), before, "the program writes on after Stop");
+  }
+  const shownAtEnd = await page.evaluate(screen);
+  const written = await count(page);
+  await compareLog(page, shownAtEnd);
+  if (line.audit) await audit(page, "at the end");
+  await compareBytes(page, last, stopped, written);
+  compareScreens(last, { shownMidway: at.shownMidway, shownAtEnd, middle: at.middle, typedAhead: at.typedAhead, written });
+  // The page keeps 8 MiB of the output for this test, 1 MiB to draw again and 256 KiB of
+  // the dialogue as text; the rest of a 200 MB output must be gone.
+  const heldAtEnd = await page.memoryUsed();
+  if (heldAtStart !== null) {
+    assert.ok(heldAtEnd - heldAtStart < 24 << 20,
+              `what the page holds grew by ${((heldAtEnd - heldAtStart) / 2 ** 20).toFixed(1)} MB`);
+  }
+}

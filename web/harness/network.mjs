@@ -1,0 +1,128 @@
+// The network and its faults, and a host that refuses the page: a line on a server of its
+// own (serve.mjs), on a slow link, with a file held back, missing or cut off, or under a
+// policy. While a program loads, the page says so; a load that fails says why and writes
+// nothing; a load stopped says it was stopped; a terminal held back leaves the plain view,
+// which it then takes over as it was; a page that cannot run says so in place of the
+// programs.
+import assert from "node:assert/strict";
+import { nativeOutput, site } from "./build.mjs";
+import { screen } from "./screens.mjs";
+import { serve } from "./serve.mjs";
+import { PROGRAMS } from "./table.mjs";
+import { controls, focus } from "./view.mjs";
+import { pause } from "./waits.mjs";
+
+// The line's page on a server of its own, with its slow link or its fault (see paced and
+// failing); then `play(page, faults)`.
+export async function onServerOfItsOwn(browser, line, play) {
+  const [program, size, how] = line;
+  const faults = {};
+  if (line.held) for (const name of PROGRAMS) faults[`/programs/${name}.wasm`] = "held";
+  if (line.fault) faults[line.faulty ?? `/programs/${program}.wasm`] = line.fault;
+  if (line.terminalFault) faults["/vendor/xterm/xterm.mjs"] = line.terminalFault;
+  const server = await serve(site, { link: line.link, faults, policy: line.policy ?? null, types: line.types });
+  try {
+    const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
+    try {
+      await play(page, faults);
+    } finally {
+      await page.close();
+    }
+  } finally {
+    await server.stop();
+  }
+}
+
+// The server gives every file again.
+export function mend(faults) {
+  for (const path of Object.keys(faults)) delete faults[path];
+}
+
+// The page says that `program` loads, on the status line, the terminal, and to a screen
+// reader, with Stop and End input at hand. Where the page came with the program's first
+// turn, the terminal shows that instead: the start of what the native program writes.
+export async function whileLoading(page, program) {
+  const text = `Loading ${program}…`;
+  const foretold = await page.evaluate((name) => document.getElementById("plain")?.dataset.foretold === name, program);
+  await page.waitFor(([wanted, inBox]) => {
+    const notice = document.getElementById("loading");
+    const onTerminal = inBox ? notice.hidden : !notice.hidden && notice.textContent === wanted &&
+      getComputedStyle(notice).visibility === "visible";
+    return document.getElementById("state").textContent === wanted && onTerminal &&
+      document.getElementById("announcement").textContent.endsWith(wanted);
+  }, [text, foretold], 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
+  if (foretold) {
+    const shown = await page.evaluate(() => window.suite.screen());
+    const written = nativeOutput(program, "").toString();
+    assert.ok(shown !== "" && written.startsWith(shown),
+              `the first turn shown while ${program} loads is not what it writes: ${JSON.stringify(shown)}`);
+  }
+  assert.deepEqual(await page.evaluate(controls),
+                   { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
+}
+
+// The program has ended with `status` and never started: it wrote nothing, and once its
+// module would have come, it still has not. A load that failed stays told on the terminal.
+export async function endedWithNothing(page, program, status) {
+  const said = () => ({ status: document.getElementById("state").textContent,
+                        notice: document.getElementById("loading").hidden ? null : document.getElementById("loading").textContent,
+                        announced: document.getElementById("announcement").textContent.split("\n").at(-1),
+                        written: window.suite.digest().count });
+  const failed = !status.endsWith("was stopped.");
+  const wanted = { status, notice: failed ? status : null, announced: status, written: 0 };
+  await page.waitFor((text) => window.suite.state === "finished" &&
+                     document.getElementById("announcement").textContent.endsWith(text), status, 10000,
+                     `${program} does not end, or its end is not said`);
+  assert.deepEqual(await page.evaluate(said), wanted, "at the end of a run that never started");
+  assert.deepEqual(await page.evaluate(controls), { program, state: "finished", runAgain: true, endInput: false, stop: false },
+                   "the controls at the end of a run that never started");
+  await pause(1500);
+  assert.deepEqual(await page.evaluate(said), wanted, "after the module would have come");
+}
+
+// A dialogue played without the terminal, in the page's plain view: once the server gives
+// the terminal, it takes over with the same screen, and the keys where they were; or, the
+// terminal "missing", the plain view stays.
+export async function terminalTakesOver(page, faults, fault) {
+  const terminalIn = () => document.querySelector("#terminal .xterm-rows") !== null;
+  assert.ok(!(await page.evaluate(terminalIn)), "the terminal came while the server held it back");
+  const before = await page.evaluate(screen);
+  const keysBefore = await page.evaluate(focus);
+  const columnsBefore = await page.evaluate(() => window.suite.columns());
+  if (fault === "missing") {
+    await pause(500);
+    assert.ok(!(await page.evaluate(terminalIn)), "a terminal that the server never gave");
+    return;
+  }
+  mend(faults);
+  const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain");
+  await page.waitFor(takenOver, null, 10000, "the terminal does not take over");
+  await page.evaluate(() => window.suite.rendered());
+  assert.deepEqual(await page.evaluate(screen), before, "the terminal's screen differs from the plain view's");
+  assert.equal(await page.evaluate(() => window.suite.columns()), columnsBefore, "the terminal wraps at another column than the plain view");
+  assert.equal(await page.evaluate(focus), keysBefore, "the keys go elsewhere once the terminal takes over");
+}
+
+// The page cannot run, and says so in words that begin with `why`, in place of the programs:
+// no program button and no terminal is shown.
+export async function saysItCannotRun(page, why) {
+  const said = () => {
+    const shown = (selector) => getComputedStyle(document.querySelector(selector)).display !== "none";
+    return { notice: shown("#cannot-run") ? document.getElementById("why-not").textContent.replace(/\s+/g, " ").trim() : null,
+             programs: shown("nav"), terminal: shown("#console") };
+  };
+  await page.waitFor((wanted) => document.getElementById("why-not")?.textContent.replace(/\s+/g, " ").trim().startsWith(wanted),
+                     why, 10000, `the page does not say ${JSON.stringify(why)}`).catch(() => {});
+  const found = await page.evaluate(said);
+  assert.ok(found.notice?.startsWith(why), `the page says ${JSON.stringify(found.notice)}, not ${JSON.stringify(why)}`);
+  assert.deepEqual({ programs: found.programs, terminal: found.terminal }, { programs: false, terminal: false },
+                   "what the page shows beside its notice");
+}
+
+// The programs' modules that the page fetched more than once: none, where no load failed or
+// was stopped (the opening one is fetched as the page is parsed, and taken over); run in
+// the page.
+export function fetchedTwice() {
+  const modules = performance.getEntriesByType("resource").map(({ name }) => name).filter((name) => name.endsWith(".wasm"));
+  return modules.filter((name, at) => modules.indexOf(name) !== at);
+}
