@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { root } from "./build.mjs";
 import { press, restarts, runsOf, tokens } from "./keys.mjs";
-import { endedWithNothing, mend, whileLoading } from "./network.mjs";
+import { endedWithNothing, mend, watchLoads, whileLoading } from "./network.mjs";
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
 import { audit, checkAnnouncement, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
 import { LOADING, WRITING } from "./table.mjs";
@@ -60,6 +60,7 @@ async function begin(page, size, how, fontsAtLoad) {
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("cannot-run")).display), "none",
                "the page says it cannot run");
   fontsAtLoad.set(size.width, await page.evaluate(fontSize));
+  await page.evaluate(watchLoads);
   const heldAtStart = await page.memoryUsed();
   if (how === "touch") {
     await page.tap("#terminal"); // a touch screen, as the page learns from the first touch

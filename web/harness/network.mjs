@@ -17,7 +17,8 @@ import { pause } from "./waits.mjs";
 export async function onServerOfItsOwn(browser, line, play) {
   const [program, size, how] = line;
   const faults = {};
-  if (line.held) for (const name of PROGRAMS) faults[`/programs/${name}.wasm`] = "held";
+  const heldBack = { all: PROGRAMS, chosen: PROGRAMS.filter((name) => name !== program) }[line.held] ?? [];
+  for (const name of heldBack) faults[`/programs/${name}.wasm`] = "held";
   if (line.fault) faults[line.faulty ?? `/programs/${program}.wasm`] = line.fault;
   if (line.terminalFault) faults["/vendor/xterm/xterm.mjs"] = line.terminalFault;
   const server = await serve(site, { link: line.link, faults, policy: line.policy ?? null, types: line.types });
@@ -38,9 +39,33 @@ export function mend(faults) {
   for (const path of Object.keys(faults)) delete faults[path];
 }
 
+// Notes, frame by frame, when the status begins to say that a program loads, and how long
+// after the terminal shows it too (its notice waits 0.2 s, so that a quick load does not
+// flicker); a load under way as it begins is noted as begun at no known time. Run in the
+// page.
+export function watchLoads() {
+  const loads = (window.loadsSeen = []);
+  const frame = () => {
+    const said = document.getElementById("state").textContent;
+    const notice = document.getElementById("loading");
+    if (!said.startsWith("Loading ")) loads.ended = true;
+    else {
+      if (loads.length === 0 || loads.ended) loads.push({ since: loads.ended ? performance.now() : null, shown: null });
+      loads.ended = false;
+      const load = loads.at(-1);
+      if (load.shown === null && notice.getClientRects().length > 0 && getComputedStyle(notice).visibility === "visible")
+        load.shown = performance.now();
+    }
+    requestAnimationFrame(frame);
+  };
+  loads.ended = !document.getElementById("state").textContent.startsWith("Loading ");
+  requestAnimationFrame(frame);
+}
+
 // The page says that `program` loads, on the status line, the terminal, and to a screen
-// reader, with Stop and End input at hand. Where the page came with the program's first
-// turn, the terminal shows that instead: the start of what the native program writes.
+// reader, with Stop and End input at hand; the terminal, not at once. Where the page came
+// with the program's first turn, the terminal shows that instead: the start of what the
+// native program writes.
 export async function whileLoading(page, program) {
   const text = `Loading ${program}…`;
   const foretold = await page.evaluate((name) => document.getElementById("plain")?.dataset.foretold === name, program);
@@ -51,7 +76,14 @@ export async function whileLoading(page, program) {
     return document.getElementById("state").textContent === wanted && onTerminal &&
       document.getElementById("announcement").textContent.endsWith(wanted);
   }, [text, foretold], 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
-  if (foretold) {
+  if (!foretold) {
+    await page.waitFor(() => window.loadsSeen.at(-1)?.shown != null, null, 5000, "the loading notice is not seen in a frame");
+    const { since, shown } = await page.evaluate(() => window.loadsSeen.at(-1));
+    if (since !== null) {
+      assert.ok(shown - since >= 150,
+                `the loading notice of ${program} is shown ${Math.round(shown - since)} ms after the status says it loads`);
+    }
+  } else {
     const shown = await page.evaluate(() => window.suite.screen());
     const written = nativeOutput(program, "").toString();
     assert.ok(shown !== "" && written.startsWith(shown),
@@ -70,9 +102,10 @@ export async function endedWithNothing(page, program, status) {
                         written: window.suite.digest().count });
   const failed = !status.endsWith("was stopped.");
   const wanted = { status, notice: failed ? status : null, announced: status, written: 0 };
+  // Else the checks below tell what the page says instead.
   await page.waitFor((text) => window.suite.state === "finished" &&
-                     document.getElementById("announcement").textContent.endsWith(text), status, 10000,
-                     `${program} does not end, or its end is not said`);
+                     document.getElementById("announcement").textContent.endsWith(text), status, 10000, "")
+    .catch(() => {});
   assert.deepEqual(await page.evaluate(said), wanted, "at the end of a run that never started");
   assert.deepEqual(await page.evaluate(controls), { program, state: "finished", runAgain: true, endInput: false, stop: false },
                    "the controls at the end of a run that never started");

@@ -45,7 +45,9 @@ const updated = (line) => Object.assign(line, { worker: "updated" });
 // Lines on a server of their own, on a slow link (1.6 Mbit/s and 150 ms a request), which
 // holds the programs' modules until the step LOADING has typed its keys.
 const SLOW_LINK = { bitsPerSecond: 1.6e6, latency: 150 };
-const paced = (line) => Object.assign(line, { link: SLOW_LINK, held: true });
+const paced = (line) => Object.assign(line, { link: SLOW_LINK, held: "all" });
+// The same, holding only the modules of the programs chosen after the line's first.
+const pacedChoice = (line) => Object.assign(line, { link: SLOW_LINK, held: "chosen" });
 // Lines on a server of their own that fails to give the program's module until the step
 // ended(...) has passed: "missing" (404), "cut" (half of it, then the connection closed),
 // "gone" (the connection closed at once).
@@ -130,6 +132,7 @@ export const DIALOGUES = [
   paced(["gradepoint", PHONE, "touch", LOADING, "\x03", ended("gradepoint was stopped."), AGAIN, "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎", "lab course grade point :", "4⏎", "theory course grade point :", "2.5⏎", "lab course grade point :", "3.75⏎", "theory course grade point :", "4⏎", "fourth theory course grade point", "3.25⏎"]),
   paced(["sqrtloop", LAPTOP, "keys", LOADING, "2\n9\n\x04"]), // answers and End input typed while it loads
   paced(["durasplit", LAPTOP, "pointer", LOADING, choose("gradepoint") + choose("signtest"), "confused number...", "7\n"]),
+  pacedChoice(["sqrtloop", PHONE, "touch", "root finding", choose("lettertri"), LOADING, "\x03", ended("lettertri was stopped."), AGAIN, "targeted number....", "4⏎"]), // chosen while the last one waits, and stopped while it loads
   failing("missing")(["signtest", LAPTOP, "keys", ended("signtest could not be loaded: the server answered 404 Not Found."), AGAIN, "confused number...", "-5\n"]),
   failing("cut")(["factorlist", PHONE, "touch", ended("factorlist could not be loaded: the connection broke off."), AGAIN, "divisor number", "1⏎", "limit...", "10⏎"]),
   failing("gone")(["durasplit", LAPTOP, "keys", ended("durasplit could not be loaded: the server does not answer."), byKeyboard("again"), "number of the day...", "400\n"]),
