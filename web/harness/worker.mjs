@@ -1,4 +1,4 @@
-// The worker and the release: a line marked offline or updated runs on a server of its own
+// The service worker: a line marked offline or updated runs on a server of its own
 // whose site the page's service worker keeps whole, and then with that server stopped; an
 // update is taken only when whole, and the old version's cache goes. A line marked
 // installable checks the icons the manifest and the page link, and that Chromium names
