@@ -13,7 +13,7 @@ import { controls, focus } from "./view.mjs";
 import { pause } from "./waits.mjs";
 
 // The line's page on a server of its own, with its slow link or its fault (see paced and
-// failing); then `play(page, faults)`.
+// failing in table.mjs); then `play(page, faults)`.
 export async function onServerOfItsOwn(browser, line, play) {
   const [program, size, how] = line;
   const faults = {};

@@ -18,7 +18,7 @@ export const WRITING = Symbol("writing");
 // loads, and then the program's module comes.
 export const LOADING = Symbol("loading");
 // Stands for a prompt: the program has ended with `status`, having written nothing, and
-// writes nothing after; then the server is mended (see failing).
+// writes nothing after; then the server is mended (see failing below).
 const ended = (status) => ({ status });
 
 // What a step does besides typing: a paste, a program button, Run again, another window.
@@ -38,8 +38,8 @@ const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
 // Lines on a server of their own, a new origin with a worker of its own, which answers as
 // a static host does, letting the browser keep each file for an hour, and is stopped
 // for good once the worker keeps the site, and the page loaded again: `updated` first
-// starts it again on the site rebuilt with its page's title changed (see rebuilt()), and
-// loads the page until it shows it.
+// starts it again on the site rebuilt with its page's title changed (see rebuilt() in
+// worker.mjs), and loads the page until it shows it.
 const offline = (line) => Object.assign(line, { worker: "offline" });
 const updated = (line) => Object.assign(line, { worker: "updated" });
 // Lines on a server of their own, on a slow link (1.6 Mbit/s and 150 ms a request), which

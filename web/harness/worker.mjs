@@ -45,8 +45,8 @@ const started = (page, message) =>
 const NO_WORKER = (engine) => `no service worker took the page in ${engine} within 20 s ` +
   "(each engine runs them under automation here, in a page of a secure context, framed by none or by its own origin)";
 
-// The line's page, on a server of its own (see offline and updated), as the worker alone
-// serves it; then `play(page)`.
+// The line's page, on a server of its own (see offline and updated in table.mjs), as the
+// worker alone serves it; then `play(page)`.
 export async function underWorker(browser, line, engine, play) {
   const [program, size, how] = line;
   const copy = mkdtempSync(join(tmpdir(), "site-"));
