@@ -45,20 +45,18 @@ export function mend(faults) {
 // page.
 export function watchLoads() {
   const loads = (window.loadsSeen = []);
+  const isLoading = () => document.getElementById("state").textContent.startsWith("Loading ");
+  let loading = isLoading();
+  if (loading) loads.push({ since: null, shown: null });
   const frame = () => {
-    const said = document.getElementById("state").textContent;
     const notice = document.getElementById("loading");
-    if (!said.startsWith("Loading ")) loads.ended = true;
-    else {
-      if (loads.length === 0 || loads.ended) loads.push({ since: loads.ended ? performance.now() : null, shown: null });
-      loads.ended = false;
-      const load = loads.at(-1);
-      if (load.shown === null && notice.getClientRects().length > 0 && getComputedStyle(notice).visibility === "visible")
-        load.shown = performance.now();
-    }
+    if (isLoading() && !loading) loads.push({ since: performance.now(), shown: null });
+    loading = isLoading();
+    const load = loads.at(-1);
+    if (loading && load.shown === null && notice.getClientRects().length > 0 && getComputedStyle(notice).visibility === "visible")
+      load.shown = performance.now();
     requestAnimationFrame(frame);
   };
-  loads.ended = !document.getElementById("state").textContent.startsWith("Loading ");
   requestAnimationFrame(frame);
 }
 

@@ -18,6 +18,7 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join } from "node:path";
+import { pause } from "./waits.mjs";
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript",
                 ".css": "text/css", ".wasm": "application/wasm", ".svg": "image/svg+xml",
@@ -33,7 +34,6 @@ frame.style.width = asked.get("width") + "px"; frame.style.height = asked.get("h
 frame.src = asked.get("src");</script>`;
 
 const PACKET = 1460;
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Sends bodies over one link of a rate: each packet waits until the link is free.
 function pacedLink({ bitsPerSecond, latency }) {
