@@ -10,6 +10,12 @@
 //   and gives that box the keys. What is typed until app.js is in waits there for it: the
 //   box's field keeps the keys, and the typing field's lines are kept (a form sent would
 //   load the page again).
+// - Where the box gets the keys, the page is an application to a screen reader from its
+//   body's first moment: in browse mode a screen reader keeps the keys for its own commands
+//   (Orca's 4 is "next heading at level 4"), and the role is what Orca goes by at the page's
+//   load, whichever came first of that and the focus. Without it Orca enters focus mode on
+//   the focus alone, and not at all while it believes it still reads the tab's last page
+//   aloud (a page replaced as it began that leaves it so).
 // - A page that cannot run says so, in place of the programs: opened as a file, or with a
 //   script of its own refused or not loaded. With no script at all (JavaScript turned off,
 //   or this one refused), the page says so by itself: only this script hides that text.
@@ -28,10 +34,19 @@
     missing: "A script of the page's could not be loaded. Load the page again; if this stays, " +
       "the site on the server is incomplete.",
   };
+  const keysInBox = !matchMedia("(any-pointer: coarse)").matches;
+  const bodyMade = new MutationObserver(() => document.body && asApplication(true));
+  const asApplication = (is) => {
+    bodyMade.disconnect();
+    if (is) document.body.setAttribute("role", "application");
+    else document.body?.removeAttribute("role");
+  };
+
   let reason = null;
   const cannotRun = (why) => {
     reason = why;
     root.classList.add("cannot-run");
+    asApplication(false); // its words are read as a page's
     const say = () => (document.getElementById("why-not").textContent = WHY[reason]);
     if (document.getElementById("why-not")) say();
     else document.addEventListener("DOMContentLoaded", say);
@@ -40,6 +55,7 @@
 
   if (location.protocol === "file:") cannotRun("file");
   else {
+    if (keysInBox) bodyMade.observe(root, { childList: true });
     const response = fetch(`programs/${name}.wasm`);
     const wasm = (r) => r.headers.get("content-type")?.split(";")[0].trim() === "application/wasm";
     const module = response.then((r) => (r.ok && wasm(r) ? WebAssembly.compileStreaming(r) : null));
@@ -103,6 +119,6 @@
     if (plain?.dataset.foretold !== name) return;
     plain.scrollTop = plain.scrollHeight; // the question, where a short box cuts the turn
     performance.mark("first question");
-    if (!matchMedia("(any-pointer: coarse)").matches) document.getElementById("keys").focus();
+    if (keysInBox) document.getElementById("keys").focus();
   });
 }

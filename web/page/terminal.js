@@ -14,8 +14,10 @@ export function makeTerminal(fontSize) {
     theme: { background: "#000000" },
   });
   // Tab leaves the terminal as it leaves any field; no program needs one. (WebKitGTK names
-  // Shift+Tab's key "Unidentified": its code is Tab's.)
-  terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab" && event.keyCode !== 9);
+  // Shift+Tab's key "Unidentified": its code is Tab's.) The function keys are the browser's,
+  // as they are in the plain view: F5 loads the page again, F6 goes to the address bar; the
+  // terminal would send them as escapes, which no program reads.
+  terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab" && event.keyCode !== 9 && !/^F\d+$/.test(event.key));
   const fit = new FitAddon();
   terminal.loadAddon(fit);
   return { terminal, fit };
