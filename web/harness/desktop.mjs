@@ -6,6 +6,7 @@
 //
 //   const desktop = await startDesktop();
 //   const mark = desktop.mark(); await desktop.type("4\n"); await desktop.quiet();
+//   await desktop.press("ctrl+l");
 //   desktop.said(mark)  // what Orca said since the mark, one string an utterance
 //   await desktop.stop();
 import { execFileSync, spawn, spawnSync } from "node:child_process";
@@ -84,6 +85,13 @@ export async function startDesktop() {
       else if (part) execFileSync("/usr/bin/xdotool", ["type", "--delay", "60", "--", part], { env: desktop.env });
     }
   };
+  // Real key events of keys by their X names, one after the other ("ctrl+l", "F5").
+  desktop.press = async (...keys) => {
+    for (const key of keys) {
+      execFileSync("/usr/bin/xdotool", ["key", key], { env: desktop.env });
+      await pause(100);
+    }
+  };
   // Resolves once Orca has said nothing new for `ms` and the speaker has been silent as
   // long: what it was saying has been heard to the end.
   desktop.quiet = async (ms = 700, limit = 60000) => {
@@ -119,7 +127,7 @@ export async function startDesktop() {
     execFileSync("mkdir", ["-p", settings]);
     writeFileSync(join(settings, "user-settings.conf"), JSON.stringify(ORCA_SETTINGS));
     writeFileSync(desktop.log, "");
-    start("/usr/bin/python3", [join(here, "orca_speech.py"), desktop.log, "--replace", "-u", settings], desktop.env);
+    start("/usr/bin/python3", [join(here, "orca_speech.py"), desktop.log, "--replace", "-u", settings, ...(process.env.ORCA_DEBUG ? ["--debug-file", process.env.ORCA_DEBUG] : [])], desktop.env);
     await until(() => desktop.said(0).includes("Screen reader on."), 30000, "Orca did not start");
     execFileSync("/usr/bin/xdotool", ["mousemove", `${WIDTH / 2}`, `${HEIGHT / 2}`], { env: desktop.env });
   } catch (error) {

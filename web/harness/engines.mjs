@@ -10,6 +10,8 @@
 //   Firefox `scripts: false`, JavaScript turned off, and in Chromium `reducedMotion: true`,
 //   reduced motion asked for. A file: address is opened as it is.)
 //   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
+//   (In Chromium and Firefox, browser.opened(url) is the page that the browser opened there
+//   itself, as in a new tab.)
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
@@ -90,6 +92,11 @@ export async function launch(engine, desktop = null) {
       if (traced) await page.tracing.start({ categories: ["devtools.timeline", "blink.user_timing"] });
       await page.goto(url);
       return new PuppeteerPage(page, engine, mobile);
+    },
+    // A page that the browser opened at `url` itself, as a link into a new tab does.
+    async opened(url) {
+      const target = await browser.waitForTarget((found) => found.type() === "page" && found.url() === url);
+      return new PuppeteerPage(await target.page(), engine, false);
     },
     close: () => browser.close(),
   };

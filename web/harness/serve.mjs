@@ -33,6 +33,12 @@ const FRAME = `<!doctype html><body style="margin:0"><iframe style="border:0;dis
 frame.style.width = asked.get("width") + "px"; frame.style.height = asked.get("height") + "px";
 frame.src = asked.get("src");</script>`;
 
+// A page of another site's that links to ADDRESS, as a course page does: /.link?to=ADDRESS,
+// and &tab=new for a link that opens a new tab.
+const LINK = `<!doctype html><html lang="en"><title>A course</title><h1>A course</h1>
+<p><a>The programs</a></p><script>const asked = new URLSearchParams(location.search), link = document.querySelector("a");
+link.href = asked.get("to"); if (asked.get("tab") === "new") link.target = "_blank";</script>`;
+
 const PACKET = 1460;
 
 // Sends bodies over one link of a rate: each packet waits until the link is free.
@@ -64,6 +70,7 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
       return response.writeHead(400).end(); // no path at all, as a proxy's CONNECT gives
     }
     if (asked === "/.frame") return response.writeHead(200, { "content-type": "text/html" }).end(FRAME);
+    if (asked === "/.link") return response.writeHead(200, { "content-type": "text/html" }).end(LINK);
     const path = extra[asked] ?? join(site, asked === "/" ? "index.html" : asked.slice(1));
     answer(request, response, asked, path).catch(() => response.destroy());
   });
