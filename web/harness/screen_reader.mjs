@@ -63,43 +63,29 @@ const WAYS = {
     await desktop.press("ctrl+l");
     await desktop.type(url);
     await desktop.press("Delete"); // what the browser would complete it to
-    const mark = desktop.mark();
-    go();
-    await desktop.press("Return");
-    return { mark, page };
+    return { mark: await asking(desktop, go, "Return"), page };
   },
   // A course page's link, reached by Orca's key for the next link (K), and Enter.
   async link(browser, desktop, url, go) {
     const page = await otherPage(browser, desktop, url, "same");
-    await desktop.press("k");
-    await desktop.quiet();
-    const mark = desktop.mark();
-    go();
-    await desktop.press("Return");
-    return { mark, page };
+    return { mark: await following(desktop, go), page };
   },
   // The page loaded again (F5) once it has asked its first question.
   async reload(browser, desktop, url, go) {
     const page = await browser.open(url, WINDOW);
     await page.waitFor(() => window.suite?.state === "waiting", null, TURN_MS, "the page does not ask its first question");
     await desktop.quiet();
-    const mark = desktop.mark();
-    go();
-    await desktop.press("F5");
-    return { mark, page };
+    return { mark: await asking(desktop, go, "F5"), page };
   },
   // A course page's link that opens a new tab, reached by K, and Enter.
   async newTab(browser, desktop, url, go) {
     await otherPage(browser, desktop, url, "new");
-    await desktop.press("k");
-    await desktop.quiet();
-    const mark = desktop.mark();
-    go();
-    await desktop.press("Return");
+    const mark = await following(desktop, go);
     return { mark, page: await browser.opened(url) };
   },
 };
 
+// A course page's link to `url`, heard to its end.
 async function otherPage(browser, desktop, url, tab) {
   const mark = desktop.mark();
   const page = await browser.open(`${new URL(url).origin}/.link?to=${encodeURIComponent(url)}&tab=${tab}`, WINDOW);
@@ -107,6 +93,21 @@ async function otherPage(browser, desktop, url, tab) {
               "Orca does not say that the course page has loaded");
   await desktop.quiet();
   return page;
+}
+
+// Orca's mark from just before `key`, which asks for the page, is pressed.
+async function asking(desktop, go, key) {
+  const mark = desktop.mark();
+  go();
+  await desktop.press(key);
+  return mark;
+}
+
+// The course page's link followed: Orca's K to it, and Enter.
+async function following(desktop, go) {
+  await desktop.press("k");
+  await desktop.quiet();
+  return asking(desktop, go, "Return");
 }
 
 // Holds back the page's app.js for `ms` from now.
