@@ -27,6 +27,8 @@ const turn = await firstTurn(join(site, "programs", `${name}.wasm`));
 if (/[\0-\t\v-\x1f\x7f]/.test(turn)) throw new Error(`${name}'s first turn holds a control character`);
 
 let page = readFileSync(join(site, "index.html"), "utf8");
+// The programs' names, for the page's first script to know one after "#".
+page = fill(page, `<html lang="en">`, `<html lang="en" data-programs="${PROGRAMS.map(([program]) => program).join(" ")}">`);
 page = fill(page, `<nav id="programs" aria-label="Programs"></nav>`,
             `<nav id="programs" aria-label="Programs">${buttons}\n  </nav>`);
 page = fill(page, `<p id="what"></p>`, `<p id="what">${escape(description)}</p>`);

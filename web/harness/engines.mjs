@@ -12,11 +12,14 @@
 //   await page.type("12\n"); await page.tap("#end"); await page.evaluate(() => document.title);
 //   (In Chromium and Firefox, browser.opened(url) is the page that the browser opened there
 //   itself, as in a new tab.)
+//   A browser launched with { loads: false } gives a page as soon as it has begun to load it,
+//   and does not wait for a load after: for a look at a page whose scripts are held back.
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
 // focus; resize(size) gives the page another window; reload() loads it again; memoryUsed()
-// the bytes it holds after a garbage collection, accessibilityTree() its nodes and
+// the bytes it holds after a garbage collection, inFrame(fn, arg) runs in its first frame,
+// accessibilityTree() its nodes and
 // installabilityErrors() what keeps it from being installed, where the engine tells
 // (Chromium), else null.
 import { spawn } from "node:child_process";
@@ -69,10 +72,10 @@ function script(fn, arg) {
 
 // `desktop`: the browser's window on that display and session (desktop.mjs) instead of
 // headless, with its accessibility on for the screen reader there.
-export async function launch(engine, desktop = null) {
+export async function launch(engine, desktop = null, { loads = true } = {}) {
   const lacking = missing(engine);
   if (lacking) throw new Error(lacking);
-  if (engine === "webkit") return launchWebKit();
+  if (engine === "webkit") return launchWebKit(loads);
   const headless = !desktop;
   const env = desktop ? desktop.env : process.env;
   const browser = await puppeteer.launch(engine === "chromium"
@@ -90,7 +93,8 @@ export async function launch(engine, desktop = null) {
       await page.setViewport({ width, height, hasTouch: mobile, isMobile: mobile });
       if (slowdown !== 1) await page.emulateCPUThrottling(slowdown);
       if (traced) await page.tracing.start({ categories: ["devtools.timeline", "blink.user_timing"] });
-      await page.goto(url);
+      if (loads) await page.goto(url);
+      else page.goto(url).catch(() => {}); // what comes of it, the caller looks at
       return new PuppeteerPage(page, engine, mobile);
     },
     // A page that the browser opened at `url` itself, as a link into a new tab does.
@@ -144,6 +148,13 @@ class PuppeteerPage extends Page {
   // (no eval) leaves alone.
   addScript(source) {
     return this.page.evaluate(`${source};\nnull`);
+  }
+
+  // `fn(arg)` in the page's first frame.
+  inFrame(fn, arg) {
+    const frame = this.page.frames().find((found) => found.parentFrame() === this.page.mainFrame());
+    if (!frame) throw new Error("the page has no frame");
+    return frame.evaluate(script(fn, arg).replace(/^return /, ""));
   }
 
   resize({ width, height }) {
@@ -253,7 +264,7 @@ function freePort() {
 }
 
 // MiniBrowser needs a display: a private Xvfb, started here and ended with the browser.
-async function launchWebKit() {
+async function launchWebKit(loads) {
   const display = `:${90 + (process.pid % 400)}`;
   const xvfb = spawn("/usr/bin/Xvfb", [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                      { stdio: "ignore" });
@@ -270,6 +281,7 @@ async function launchWebKit() {
       retry(() => new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
         browserName: "MiniBrowser",
         "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+        pageLoadStrategy: loads ? "normal" : "none",
       }).build()),
       new Promise((_, reject) => setTimeout(() => reject(new Error("WebKit did not start in 30 s")), 30000)),
     ]);
@@ -318,7 +330,14 @@ class WebKitPage extends Page {
       await driver.get(url); // no server to frame it: the window's own size
       return page;
     }
-    await driver.get(FRAME(url, size));
+    const framing = FRAME(url, size);
+    await driver.get(framing);
+    // Where the driver waits for no load, the frame is there once the page that holds it is
+    // (and the last page, until then, may go as it is asked).
+    const there = (address) => location.href === address && document.querySelector("iframe") !== null;
+    await retry(async () => {
+      if (!(await page.evaluate(there, framing))) throw new Error("the frame does not come");
+    });
     await page.resize(size);
     return page;
   }
@@ -375,6 +394,15 @@ class WebKitPage extends Page {
 
   addScript(source) {
     return this.driver.executeScript(`${source};\nreturn null;`);
+  }
+
+  async inFrame(fn, arg) {
+    await this.driver.switchTo().frame(0);
+    try {
+      return await this.driver.executeScript(script(fn, arg));
+    } finally {
+      await this.driver.switchTo().parentFrame();
+    }
   }
 
   async type(keys) {

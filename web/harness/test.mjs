@@ -9,6 +9,9 @@
 // - screens.mjs: the page's bytes against the native program's, and its screen against a
 //   real terminal's (real_terminal.py);
 // - network.mjs: a slow link, a server's faults, a terminal held back, a host's refusals;
+// - first-frame.mjs: the page before app.js is in, and its first frame against the terminal's
+//   (its own lines, OPENINGS, each in a browser that waits for no load);
+// - embedded.mjs: the page in a course page's frame, sandboxed or not (its lines, FRAMES);
 // - worker.mjs: offline, an update, and what installs the page;
 // - engines.mjs: the browsers, their automation, and what each can do.
 //
@@ -23,7 +26,9 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { build, root, site } from "./build.mjs";
 import { dialogue } from "./dialogue.mjs";
+import { FRAMES, checkFramed } from "./embedded.mjs";
 import { launch } from "./engines.mjs";
+import { OPENINGS, checkOpening } from "./first-frame.mjs";
 import { fetchedTwice, onServerOfItsOwn, saysItCannotRun, terminalTakesOver } from "./network.mjs";
 import { serve } from "./serve.mjs";
 import { DIALOGUES } from "./table.mjs";
@@ -52,8 +57,22 @@ test("the page in every engine", async (t) => {
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, () =>
               open(browser, line, address, engine, (page, faults) => play(page, line, engine, { faults, fontsAtLoad, shot })));
           }
+          for (const line of only ? [] : FRAMES)
+            await t.test(`in a course page's frame, ${line[0] === null ? "no sandbox" : `sandbox "${line[0]}"`}`, () =>
+              checkFramed(browser, address, line));
         } finally {
           await browser.close();
+        }
+        if (only) return;
+        const early = await launch(engine, null, { loads: false });
+        try {
+          for (const line of OPENINGS) {
+            const [fragment, size, program] = line;
+            await t.test(`before app.js: ${fragment || "the site's address"} ${size.width}x${size.height} (${program})`, () =>
+              checkOpening(early, engine, site, line, shots));
+          }
+        } finally {
+          await early.close();
         }
       });
     }

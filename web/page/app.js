@@ -15,11 +15,14 @@ import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
 import { keepOffline, newVersionTakesOver } from "./versions.js";
 
-window.appArrived = true; // for opening.js, which says so where it did not
+// What opening.js began, and hands on.
+const start = window.pageStart;
+start?.arrived(); // where it did not come, opening.js says so
+const cannotRun = () => start?.cannotRun() ?? false;
 
 // The opening program's module, whose fetch and compile opening.js began, is taken over
 // while the page sets up.
-if (!window.cannotRun?.()) loadEarly(opening[0]);
+if (!cannotRun()) loadEarly(opening[0]);
 
 // The page came with its first question, which its first frame draws: the rest is set up
 // after that frame, not before it.
@@ -28,16 +31,20 @@ if (document.getElementById("plain").dataset.foretold === opening[0])
 
 const $ = (id) => document.getElementById(id);
 
-// A phone shows the grading scale's rows whole. The width is the layout's, which a pinch
-// zoom leaves as it is.
-const fontSizeFor = () => (document.documentElement.clientWidth < 500 ? 12 : 15);
+// The terminal's font, the style sheet's for the window's width.
+const fontOf = (property) => getComputedStyle(document.documentElement).getPropertyValue(property).trim();
+const fontSize = () => parseFloat(fontOf("--terminal-font-size"));
 
 const transcript = new Transcript($("log"), $("announcement"));
-const plain = new PlainView($("plain"), $("keys"), (keys) => current?.line.type(keys));
+const plain = new PlainView($("plain"), $("keys"), (keys) => type(keys));
 const screen = new Screen(plain, transcript);
 let terminal = null; // xterm.js's, once it is in
 
 let current = null; // the program on screen: { name, line, run, record }
+
+// The keys for the program on screen; those typed before the first one starts wait for it.
+let early = "";
+const type = (keys) => (current ? current.line.type(keys) : (early += keys));
 
 // What the page shows its test: the state, the screen, and what the program wrote.
 window.suite = {
@@ -160,9 +167,11 @@ function markOnce(name) {
 const markFirstQuestion = () => markOnce("first question");
 
 // Once the first turn is drawn, the worker is registered (versions.js) and the page's
-// manifest and icons linked: a browser asks for the icons as soon as it finds them, and
-// starts the worker, and on a slow link they would take their share of it from the first
-// turn, on a busy processor their share of its time.
+// manifest and home-screen icon linked: a browser asks for the icons as soon as it finds
+// them, and starts the worker, and on a slow link they would take their share of it from
+// the first turn, on a busy processor their share of its time. (The tab's icon is linked as
+// the page comes, a few hundred bytes, which browsers ask for after the page: else they
+// ask the host for /favicon.ico.)
 let turned = false;
 function afterFirstTurn() {
   if (turned) return;
@@ -176,7 +185,6 @@ function afterFirstTurn() {
 function linkIcons() {
   const link = (attributes) => Object.assign(document.createElement("link"), attributes);
   document.head.append(link({ rel: "manifest", href: "manifest.webmanifest" }),
-                       link({ rel: "icon", href: "icon.svg", type: "image/svg+xml" }),
                        link({ rel: "apple-touch-icon", href: "icons/192.png" }));
 }
 
@@ -226,14 +234,18 @@ async function run(name) {
 async function loadFor(thisRun) {
   const { name } = thisRun;
   const notice = $("loading");
+  const word = `Loading ${name}…`;
+  const said = !notice.hidden && notice.textContent === word; // as the page came (opening.js)
   notice.hidden = true;
   if (loaded(name)) {
     show("running", `${name} is running.`);
     return load(name, thisRun.loading.signal);
   }
-  show("loading", `Loading ${name}…`);
-  notice.textContent = `Loading ${name}…`;
-  notice.className = "";
+  show("loading", word);
+  if (!said) {
+    notice.textContent = word;
+    notice.className = "";
+  }
   notice.hidden = screen.foretells(name); // its first question is on screen already
   const slow = setTimeout(() => transcript.turn(`Loading ${name}…`), 1000);
   try {
@@ -283,9 +295,9 @@ async function openTerminal() {
     screen.plainOnly();
     return;
   }
-  const made = makeTerminal(fontSizeFor());
+  const made = makeTerminal(fontOf("--terminal-font"), fontSize());
   openWithStyles(made.terminal, $("terminal"));
-  made.terminal.onData((keys) => current?.line.type(keys));
+  made.terminal.onData(type);
   leaveToTouchTyping(made.terminal.textarea);
   made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place
   screen.attach(made.terminal, made.fit, () => {
@@ -356,14 +368,14 @@ function setUpTyping() {
   const field = $("line");
   $("typing").onsubmit = (event) => {
     event.preventDefault();
-    current?.line.type(`${field.value}\r`);
+    type(`${field.value}\r`);
     field.value = "";
   };
   $("end").onclick = () => {
-    current?.line.type(`${field.value}\x04`);
+    type(`${field.value}\x04`);
     field.value = "";
   };
-  $("stop").onclick = () => current?.line.type("\x03");
+  $("stop").onclick = () => type("\x03");
   // The buttons leave the typing where it was, in the terminal or in the field.
   for (const button of document.querySelectorAll(".keep-focus"))
     button.addEventListener("mousedown", (event) => event.preventDefault());
@@ -376,14 +388,14 @@ function setUpTyping() {
 
 // The page is as high as what the window shows, which a touch keyboard makes smaller; a
 // pinch zoom shows less of the page too, but by its scale, and leaves it as it was. At
-// another width the font is the one a load at that width would choose.
+// another width the font is the one a load at that width has (the style sheet's).
 function fitToWindow() {
   const view = window.visualViewport;
   const height = Math.min(window.innerHeight, view ? view.height * view.scale : Infinity);
   document.documentElement.style.setProperty("--page-height", `${height}px`);
-  document.documentElement.style.setProperty("--terminal-font-size", `${fontSizeFor()}px`);
-  if (terminal && terminal.options.fontSize !== fontSizeFor()) {
-    terminal.options.fontSize = fontSizeFor();
+  if (!terminal) return start?.spaceText();
+  if (terminal.options.fontSize !== fontSize()) {
+    terminal.options.fontSize = fontSize();
     screen.fit();
   }
 }
@@ -407,14 +419,15 @@ function setUp() {
   if (!touching()) plain.focus();
 }
 
-// The program opens with what was typed before the page was set up (opening.js).
-function start() {
+// The program opens with what was typed before it (opening.js kept what came before the
+// page was set up).
+function open() {
+  const typed = (start?.takeTyped() ?? "") + early;
   choose(...opening);
-  const typed = window.typedAhead?.take();
   if (typed) current.line.type(typed);
 }
 
-if (window.cannotRun?.()) {
+if (cannotRun()) {
   window.suite.state = "cannot run"; // as opening.js says
 } else if (typeof WebAssembly !== "object") {
   $("console").hidden = true;
@@ -422,6 +435,8 @@ if (window.cannotRun?.()) {
   window.suite.state = "unsupported";
 } else {
   setUp();
-  if (await newVersionTakesOver()) location.reload();
-  else start();
+  if (await newVersionTakesOver()) {
+    start?.keepTyped((start?.takeTyped() ?? "") + early); // for the new version, which has none yet
+    location.reload();
+  } else open();
 }

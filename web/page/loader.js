@@ -20,7 +20,8 @@ let early = null; // the opening program's load, begun as the page starts: { nam
 // Begins to load `name`'s module, for the next load() of it to take over: from the fetch
 // and compile that opening.js began, if those are of the same module.
 export function loadEarly(name) {
-  const begun = globalThis.openingFetch?.name === name ? globalThis.openingFetch : null;
+  const fetched = globalThis.pageStart?.fetched;
+  const begun = fetched?.name === name ? fetched : null;
   early = { name, module: fetchAndCompile(name, new AbortController().signal, begun) };
   early.module.catch(() => {}); // told to the load that takes it over
 }

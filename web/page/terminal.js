@@ -3,11 +3,11 @@
 import { Terminal } from "./vendor/xterm/xterm.mjs";
 import { FitAddon } from "./vendor/xterm/addon-fit.mjs";
 
-export function makeTerminal(fontSize) {
+export function makeTerminal(fontFamily, fontSize) {
   const terminal = new Terminal({
     convertEol: true, // the programs end lines with "\n" alone
     cursorBlink: !matchMedia("(prefers-reduced-motion: reduce)").matches,
-    fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
+    fontFamily,
     fontSize,
     scrollback: 5000,
     minimumContrastRatio: 4.5,

@@ -21,7 +21,7 @@ export async function newVersionTakesOver() {
     const workers = navigator.serviceWorker;
     // Asked for as the page started (opening.js), where a worker controls it: a page that
     // none controls has no new version to take over.
-    const found = await globalThis.registrationFound;
+    const found = await globalThis.pageStart?.registration;
     if (!found?.waiting || !workers.controller) return false;
     // Chromium leaves the new worker waiting for good if a fetch reaches the old one as it
     // takes over: it is asked once the page has loaded and is quiet, and again for three

@@ -1,0 +1,141 @@
+// The page before its module (app.js) is in, and as the terminal takes over: the page is
+// loaded with app.js held back by its server, looked at, then given app.js. The program the
+// address names is the one chosen, with its description, from the first frame; the first
+// frame is the last layout: in a screenshot nothing above the terminal's box changes once
+// the page has set up, and, where the page came with the program's question, no pixel of
+// the text in the box moves as the terminal takes over (the cursor aside, which blinks
+// there); Chromium's layout-shift entries sum to 0.01 at most.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { PROGRAMS } from "../page/programs.js";
+import { readPng } from "./png.mjs";
+import { serve } from "./serve.mjs";
+import { eventually } from "./waits.mjs";
+
+const LAPTOP = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844, touch: true };
+
+// The address after the site's, the window, and the program the page opens with.
+export const OPENINGS = [
+  ["", LAPTOP, "gradepoint"],
+  ["", PHONE, "gradepoint"],
+  ["#signtest", LAPTOP, "signtest"],
+  ["#signtest", PHONE, "signtest"],
+  ["#dialogue", LAPTOP, "gradepoint"], // an anchor of the page's, no program's
+  ["#xyz", PHONE, "gradepoint"],
+];
+
+const LAYOUT_SHIFT_MOST = 0.01;
+const RING = 6; // the focus ring's reach beyond the terminal's box (style.css)
+
+// What the page shows of the opening program; run in the page.
+function opening() {
+  const box = (element) => element.getBoundingClientRect().toJSON();
+  const seen = (element) => element && getComputedStyle(element).visibility === "visible" && element.getClientRects().length > 0;
+  const plain = document.getElementById("plain");
+  const notice = document.getElementById("loading");
+  const cursor = plain?.querySelector(".cursor");
+  return {
+    chosen: [...document.querySelectorAll('nav button[aria-pressed="true"]')].map((button) => button.dataset.program),
+    description: document.getElementById("what").textContent,
+    question: seen(plain) ? plain.textContent.trimEnd().split("\n").at(-1) : null,
+    loading: seen(notice) ? notice.textContent : null,
+    terminal: box(document.getElementById("terminal")),
+    cursor: cursor && seen(plain) ? box(cursor) : null,
+  };
+}
+
+// The sum of Chromium's layout-shift entries so far; run in the page.
+function layoutShift() {
+  return new Promise((resolve) => {
+    new PerformanceObserver((entries, observer) => {
+      observer.disconnect();
+      resolve(entries.getEntries().reduce((sum, entry) => sum + entry.value, 0));
+    }).observe({ type: "layout-shift", buffered: true });
+    setTimeout(() => resolve(0), 1000); // none at all
+  });
+}
+
+const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain") &&
+  window.suite?.state === "waiting";
+
+export async function checkOpening(browser, engine, site, [fragment, size, program], shots) {
+  const faults = { "/app.js": "held" };
+  const server = await serve(site, { faults });
+  const description = PROGRAMS.find(([name]) => name === program)[1];
+  try {
+    // `browser` waits for no load (engines.mjs), which app.js held back holds back.
+    const page = await browser.open(`${server.address}${fragment}`, size);
+    try {
+      await eventually(() => page.evaluate(() => document.getElementById("keys") !== null), "the page does not come");
+      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+      const before = await page.evaluate(opening);
+      const where = `${fragment || "the site's address"} at ${size.width}x${size.height}, before app.js`;
+      assert.deepEqual(before.chosen, [program], `the chosen program, ${where}`);
+      assert.equal(before.description, description, `the description, ${where}`);
+      if (program === "gradepoint") {
+        assert.equal(before.loading, null, `the loading word, ${where}`);
+        assert.match(before.question ?? "", /theory course :\s*$/, `the question, ${where}`);
+        assert.ok(inside(before.cursor, before.terminal), `the question is not in the terminal's box, ${where}`);
+      } else {
+        assert.equal(before.question, null, `gradepoint's question, ${where}`);
+        assert.equal(before.loading, `Loading ${program}…`, `the loading word, ${where}`);
+      }
+      const first = join(shots, `${engine}-opening-${program}-${size.width}-before.png`);
+      await page.screenshot(first);
+      delete faults["/app.js"];
+      await eventually(() => page.evaluate(takenOver), `the terminal does not take over, ${where}`);
+      await page.evaluate(() => window.suite.rendered());
+      const last = join(shots, `${engine}-opening-${program}-${size.width}-after.png`);
+      await page.screenshot(last);
+      const after = await page.evaluate(opening);
+      // (WebKit lays out in 64ths of a pixel, and may be one off where nothing shows.)
+      const pixels = (box) => ["top", "bottom", "left", "right"].map((side) => Math.round(box[side]));
+      assert.deepEqual(pixels(after.terminal), pixels(before.terminal), `the terminal's box moved as the page set up, ${where}`);
+      // Above the box and its focus ring: the title, the programs and the description; in the
+      // box, the question.
+      const { top, bottom, left, right } = before.terminal;
+      const regions = [{ top: 0, bottom: top - RING, left: 0, right: size.width }];
+      if (program === "gradepoint") regions.push({ top, bottom, left, right });
+      const count = moved(readPng(readFileSync(first)), readPng(readFileSync(last)), regions, before.cursor);
+      assert.equal(count, 0, `${count} pixels moved between the first frame and the terminal's, ${where} (${first}, ${last})`);
+      if (engine === "chromium") {
+        const shift = await page.evaluate(layoutShift);
+        assert.ok(shift <= LAYOUT_SHIFT_MOST, `the layout shifted by ${shift.toFixed(3)}, ${where}`);
+      }
+    } finally {
+      await page.close();
+    }
+  } finally {
+    await server.stop();
+  }
+}
+
+const inside = (box, within) => box && box.top >= within.top && box.bottom <= within.bottom && box.left >= within.left &&
+  box.right <= within.right;
+
+// The pixels in `regions`, the cell `cursor` aside, of each screenshot that the other has
+// nowhere within a pixel's distance, to 96 of 255 in each colour: text that moves by
+// less than a pixel is drawn with other shades at its edges, and no further.
+const NEAR = 96;
+function moved(a, b, regions, cursor) {
+  const inCursor = (x, y) => cursor && x >= cursor.left - 2 && x <= cursor.right + 2 && y >= cursor.top - 2 &&
+    y <= cursor.bottom + 2;
+  const near = (from, to, x, y, region) => {
+    const colour = from.pixel(x, y);
+    for (let j = Math.max(region.top, y - 1); j <= Math.min(region.bottom - 1, y + 1); ++j)
+      for (let i = Math.max(region.left, x - 1); i <= Math.min(region.right - 1, x + 1); ++i)
+        if (to.pixel(i, j).every((value, k) => Math.abs(value - colour[k]) <= NEAR)) return true;
+    return false;
+  };
+  let count = 0;
+  for (const { top, bottom, left, right } of regions) {
+    const region = { top: Math.max(0, Math.ceil(top)), bottom: Math.min(a.height, b.height, Math.floor(bottom)),
+                     left: Math.max(0, Math.ceil(left)), right: Math.min(a.width, b.width, Math.floor(right)) };
+    for (let y = region.top; y < region.bottom; ++y)
+      for (let x = region.left; x < region.right; ++x)
+        if (!inCursor(x, y) && (!near(a, b, x, y, region) || !near(b, a, x, y, region))) ++count;
+  }
+  return count;
+}
