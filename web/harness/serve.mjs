@@ -13,10 +13,12 @@
 // - policy: a Content-Security-Policy that the site's files come with, as a careful host
 //   sends one; a function of the server's address, or text;
 // - types: the content types of some endings, as a host gives them (".wasm" as
-//   "application/octet-stream", or null for none).
+//   "application/octet-stream", or null for none);
+// - gzip: text and modules compressed where the browser takes it, as most hosts do.
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { gzipSync } from "node:zlib";
 import { extname, join } from "node:path";
 import { pause } from "./waits.mjs";
 
@@ -39,6 +41,12 @@ const LINK = `<!doctype html><html lang="en"><title>A course</title><h1>A course
 <p><a>The programs</a></p><script>const asked = new URLSearchParams(location.search), link = document.querySelector("a");
 link.href = asked.get("to"); if (asked.get("tab") === "new") link.target = "_blank";</script>`;
 
+// A course page that shows ADDRESS in a frame: /.course?src=ADDRESS, and &sandbox=FLAGS for a
+// sandboxed one.
+const COURSE = `<!doctype html><html lang="en"><title>A course</title><h1>A course</h1><iframe title="The programs"
+width="900" height="640"></iframe><script>const asked = new URLSearchParams(location.search), frame = document.querySelector("iframe");
+if (asked.has("sandbox")) frame.sandbox = asked.get("sandbox"); frame.src = asked.get("src");</script>`;
+
 const PACKET = 1460;
 
 // Sends bodies over one link of a rate: each packet waits until the link is free.
@@ -60,7 +68,7 @@ const sendAtOnce = async (response, body) => response.end(body);
 
 // The server, the page's address, and stop(), which ends it with its open connections.
 export function serve(site, { extra = {}, port = 0, link = null, faults = {}, caching = false, policy = null,
-                              types = {} } = {}) {
+                              types = {}, gzip = false } = {}) {
   const send = link ? pacedLink(link) : sendAtOnce;
   const server = createServer((request, response) => {
     let asked;
@@ -71,6 +79,7 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
     }
     if (asked === "/.frame") return response.writeHead(200, { "content-type": "text/html" }).end(FRAME);
     if (asked === "/.link") return response.writeHead(200, { "content-type": "text/html" }).end(LINK);
+    if (asked === "/.course") return response.writeHead(200, { "content-type": "text/html" }).end(COURSE);
     const path = extra[asked] ?? join(site, asked === "/" ? "index.html" : asked.slice(1));
     answer(request, response, asked, path).catch(() => response.destroy());
   });
@@ -85,7 +94,12 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
     if (faults[asked] === "missing") return response.writeHead(404).end();
     if (faults[asked] === "gone") return request.socket.destroy();
     const type = extname(path) in types ? types[extname(path)] : TYPES[extname(path)] ?? "application/octet-stream";
-    const headers = { "content-length": body.length };
+    const headers = {};
+    if (gzip && /^(text|application)\/(?!octet)/.test(type ?? "") && /\bgzip\b/.test(request.headers["accept-encoding"] ?? "")) {
+      body = gzipSync(body);
+      Object.assign(headers, { "content-encoding": "gzip", vary: "accept-encoding" });
+    }
+    headers["content-length"] = body.length;
     if (type !== null) headers["content-type"] = type;
     if (policy !== null) headers["content-security-policy"] = typeof policy === "function" ? policy(address()) : policy;
     if (caching) {
