@@ -21,13 +21,21 @@
 // page of its own, and the ratio is of the medians. Needs web/build-site, and a native
 // lettertri (build/lettertri unless named) for the bytes of the floor.
 //
+// - in Chromium, the layout shift (the Layout Instability API's sum) from the start until the
+//   terminal has taken over, at 1280x800 and as Lighthouse's phone (412x823 by touch), at a
+//   first visit and the next load;
+// - Lighthouse (web/harness/lighthouse.mjs), as a phone and on a desktop, over the site served
+//   with gzip: its four scores, with the audits that lost points.
+//
 //   node bench/page.mjs [ROUNDS [LETTERTRI]]   (PHONE=0: without the phone's rows; PHONE=only:
-//                                               those alone)
+//                                               those alone; AUDITS=0: without the last two)
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch } from "../web/harness/engines.mjs";
+import { layoutShift, takenOver } from "../web/harness/first-frame.mjs";
+import { CATEGORIES, audit } from "../web/harness/lighthouse.mjs";
 import { serve } from "../web/harness/serve.mjs";
 
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
@@ -368,6 +376,49 @@ async function measure(engine, address) {
   }
 }
 
+// The layout shift until the terminal has taken over, at a first visit (a new origin) and the
+// next load.
+async function layoutShifts() {
+  const browser = await launch("chromium");
+  try {
+    for (const size of [LAPTOP, { width: 412, height: 823, touch: true }]) {
+      const { stop, address } = await serve(SITE, { gzip: true, caching: true });
+      try {
+        const page = await browser.open(address, size);
+        const shifts = [];
+        for (const load of ["first visit", "next load"]) {
+          if (load === "next load") await page.reload();
+          await pollFor(page, takenOver, null, "the terminal does not take over");
+          shifts.push(`${load} ${(await page.evaluate(layoutShift)).toFixed(3)}`);
+        }
+        await page.close();
+        row(`the layout shift until the terminal has taken over, ${browser.version}, ${size.width}x${size.height}`, "—",
+            shifts.join(", "), "≤ 0.01 each", shifts.every((shift) => Number(shift.split(" ").at(-1)) <= 0.01));
+      } finally {
+        await stop();
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+// Lighthouse's scores; the goal is the performance's, the other three being the page's test's.
+async function lighthouseScores() {
+  const { stop, address } = await serve(SITE, { gzip: true, caching: true });
+  try {
+    for (const [formFactor, goal] of [["mobile", 95], ["desktop", 98]]) {
+      const { scores, lost } = await audit(address, formFactor);
+      const why = lost.map(({ id, value }) => `${id}${value ? ` ${value}` : ""}`).join("; ");
+      row(`Lighthouse 12.2.3 ${formFactor === "mobile" ? "as a phone" : "on a desktop"}: ${CATEGORIES.join(", ")}`, "—",
+          `${CATEGORIES.map((id) => scores[id]).join(", ")}${why ? ` (points lost: ${why})` : ""}`,
+          `performance ≥ ${goal}`, scores.performance >= goal);
+    }
+  } finally {
+    await stop();
+  }
+}
+
 const { server, address } = await serveSite();
 try {
   const engines = process.env.PHONE === "only" ? [] : (process.env.ENGINES ?? "chromium,firefox,webkit").split(",");
@@ -390,6 +441,10 @@ try {
     row(`the same, next load (the worker serving), ${found.version}`, "—", ms(found.slowLater), "—");
   }
   if (process.env.PHONE !== "0") await phone(address);
+  if (process.env.AUDITS !== "0" && process.env.PHONE !== "only") {
+    await layoutShifts();
+    await lighthouseScores();
+  }
 } finally {
   server.close();
 }

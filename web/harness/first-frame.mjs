@@ -47,7 +47,7 @@ function opening() {
 }
 
 // The sum of Chromium's layout-shift entries so far; run in the page.
-function layoutShift() {
+export function layoutShift() {
   return new Promise((resolve) => {
     new PerformanceObserver((entries, observer) => {
       observer.disconnect();
@@ -57,7 +57,8 @@ function layoutShift() {
   });
 }
 
-const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain") &&
+// Whether the terminal has taken over and the program waits; run in the page.
+export const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain") &&
   window.suite?.state === "waiting";
 
 export async function checkOpening(browser, engine, site, [fragment, size, program], shots) {

@@ -72,6 +72,7 @@
   // sheet's, for the window's width.
   start.spaceText = () => {
     const plain = document.getElementById("plain");
+    if (!plain) return;
     const style = getComputedStyle(root);
     try {
       const context = new OffscreenCanvas(1, 1).getContext("2d");
@@ -79,7 +80,6 @@
       const { width, fontBoundingBoxAscent: ascent, fontBoundingBoxDescent: descent } = context.measureText("W");
       const pixels = devicePixelRatio;
       root.style.setProperty("--terminal-line-height", `${Math.ceil((ascent + descent) * pixels) / pixels}px`);
-      if (!plain) return;
       const columns = Math.floor((plain.clientWidth - parseFloat(getComputedStyle(plain).paddingRight)) / width);
       const cell = Math.round(width * columns * pixels) / pixels / columns;
       root.style.setProperty("--terminal-letter-spacing", `${cell - width}px`);
@@ -87,7 +87,6 @@
       // no such measure here: the terminal measures otherwise too, and the font's own is near it
     }
   };
-  start.spaceText();
 
   // The page as the parser makes it: each step once what it needs is whole (the element
   // after it is there).
