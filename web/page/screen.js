@@ -50,7 +50,7 @@ export class Screen {
     this.foretold = null; // the first turn shown ahead of the program: { bytes, at, program }
     if (plain.foretold) {
       const bytes = new TextEncoder().encode(plain.content());
-      this.foretold = { bytes, at: 0, program: plain.foretold };
+      this.foretold = { bytes, at: 0, program: plain.foretold, echoes: [] };
       this.keep(bytes);
       this.blank = false;
     }
@@ -67,7 +67,6 @@ export class Screen {
     if (data.length > bytes.length - at) return false;
     for (let i = 0; i < data.length; ++i) if (data[i] !== bytes[at + i]) return false;
     this.foretold.at += data.length;
-    if (this.foretold.at === bytes.length) this.forget();
     return true;
   }
 
@@ -91,9 +90,13 @@ export class Screen {
     }
   }
 
+  // The echo of keys typed while it was shown follows what the program wrote of it in the
+  // dialogue as text, as it does on the screen.
   forget() {
+    const echoes = this.foretold?.echoes ?? [];
     this.foretold = null;
     this.plain?.forget();
+    for (const echo of echoes) this.transcript.add(echo);
   }
 
   // The terminal (with its fit addon) takes over from the plain view, with the text kept:
@@ -128,13 +131,15 @@ export class Screen {
     if (this.foretold && typeof data !== "string") {
       if (this.foreseen(data)) {
         this.transcript.add(data);
+        if (this.foretold.at === this.foretold.bytes.length) this.forget();
         drawn?.();
         this.onDrawn?.(data);
         return;
       }
       this.unforetell();
     }
-    this.transcript.add(data);
+    if (this.foretold) this.foretold.echoes.push(data); // for the dialogue as text, once the turn is written
+    else this.transcript.add(data);
     this.keep(data);
     this.plain?.write(data); // until the terminal has taken over
     if (this.terminal) return this.send(data, drawn);
