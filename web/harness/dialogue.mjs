@@ -5,14 +5,17 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { root } from "./build.mjs";
 import { press, restarts, runsOf, tokens } from "./keys.mjs";
-import { endedWithNothing, mend, watchLoads, whileLoading } from "./network.mjs";
+import { endedWithNothing, mend, typedWhileLoading, watchLoads, whileLoading } from "./network.mjs";
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
-import { audit, checkAnnouncement, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
+import { audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
 import { LOADING, WRITING } from "./table.mjs";
 import { checkInView, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
 import { pause } from "./waits.mjs";
 
 const shots = join(root, "web", "test-output");
+
+// A line of the turn that the page comes with (gradepoint's).
+const FIRST_TURN_LINE = "This program only for running curriculum in 'QUARVEL university'";
 
 const count = (page) => page.evaluate(() => window.suite.digest().count);
 
@@ -35,7 +38,9 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot }) {
     if (prompt === WRITING) {
       if (await typedWhileWriting(page, keys, runs[at.run], at)) continue;
     } else if (prompt === LOADING) {
-      await whileLoading(page, program);
+      at.turnWhileLoading = await whileLoading(page, program);
+      // Typed under a first turn shown ahead, the keys echo after it, as typed at its prompt.
+      if (at.turnWhileLoading !== null) runs[at.run].promptAhead = at.turnWhileLoading.trimEnd().split("\n").at(-1);
     } else if (prompt.status) {
       await endedWithNothing(page, program, prompt.status);
       mend(faults); // before Run again
@@ -44,7 +49,10 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot }) {
     }
     if (step === 4 && shot) await page.screenshot(join(shots, shot));
     await press(page, how, keys, runs[at.run], fontsAtLoad);
-    if (prompt === LOADING) mend(faults); // the module comes once the keys are typed
+    if (prompt === LOADING) {
+      await typedWhileLoading(page, at.turnWhileLoading, keys);
+      mend(faults); // the module comes once the keys are typed
+    }
     await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
     ++at.inRun;
     if (tokens(keys).some(restarts)) [at.run, at.inRun] = [at.run + 1, 0];
@@ -111,6 +119,7 @@ async function atPrompt(page, line, prompt, { program, whole, at, last }) {
   at.answered = await count(page);
   if (last && at.inRun === at.middle) at.shownMidway = await page.evaluate(screen);
   if (line.audit && at.run === 0 && at.inRun === 0) await audit(page, `at ${where}`);
+  if (program === "gradepoint" && at.run === 0 && at.inRun === 0) await checkFirstTurnOnce(page, FIRST_TURN_LINE);
 }
 
 // The last run has ended, said as it ended, with the controls to run it again, and nothing

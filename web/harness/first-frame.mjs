@@ -4,11 +4,14 @@
 // frame is the last layout: in a screenshot nothing above the terminal's box changes once
 // the page has set up, and, where the page came with the program's question, no pixel of
 // the text in the box moves as the terminal takes over (the cursor aside, which blinks
-// there); Chromium's layout-shift entries sum to 0.01 at most.
+// there), nor does the box show anything else, frame by frame, as the page sets up;
+// Chromium's layout-shift entries sum to 0.01 at most. Keys typed from the first frame on
+// reach the program.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { PROGRAMS } from "../page/programs.js";
+import { nativeOutput } from "./build.mjs";
 import { readPng } from "./png.mjs";
 import { serve } from "./serve.mjs";
 import { eventually } from "./waits.mjs";
@@ -17,6 +20,7 @@ const LAPTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844, touch: true };
 
 // The address after the site's, the window, and the program the page opens with.
+const PROMPTS = { gradepoint: "Please type of the number of your theory course :", signtest: "Please enter your confused number..." };
 export const OPENINGS = [
   ["", LAPTOP, "gradepoint"],
   ["", PHONE, "gradepoint"],
@@ -44,6 +48,66 @@ function opening() {
     terminal: box(document.getElementById("terminal")),
     cursor: cursor && seen(plain) ? box(cursor) : null,
   };
+}
+
+// Notes in window.framesSeen, frame by frame, whether the terminal's box shows one of
+// `texts` (white space aside); run in the page.
+function recordFrames(texts) {
+  const seen = (element) => element && getComputedStyle(element).visibility === "visible" && element.getClientRects().length > 0;
+  const bare = (text) => text.replace(/\s+/g, "");
+  const frames = (window.framesSeen = []);
+  const frame = () => {
+    const plain = document.getElementById("plain");
+    const rows = document.querySelector("#terminal .xterm-rows");
+    const notice = document.getElementById("loading");
+    const shown = [plain && seen(plain) ? plain.textContent : "", !plain && rows ? rows.textContent : "",
+                   seen(notice) && !notice.hidden ? notice.textContent : ""].map(bare).join("");
+    frames.push(texts.some((text) => shown.includes(bare(text))));
+    if (frames.length < 5000) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+
+// Keys typed from the first frame on, through the set-up: a part before app.js comes, the
+// rest key by key as it comes, while the page sets up, the module loads and the terminal
+// takes over; each reaches the program once, in order. At the keyboard, and on a phone's
+// typing field line by line (two lines there before app.js must not become one answer).
+export const TYPED = [
+  [LAPTOP, "keys", "4\n2", "\n4\n3\n2 1 0 4\n"],
+  [PHONE, "touch", ["4", "2"], ["4", "3", "2 1 0 4"]],
+];
+
+export async function checkTypedThrough(browser, engine, site, [size, how, before, after]) {
+  const faults = { "/app.js": "held" };
+  const server = await serve(site, { faults });
+  const where = `typed at ${size.width}x${size.height} (${how}) from the first frame on`;
+  const type = async (keys) => {
+    if (how === "keys") {
+      for (const key of keys) await page.type(key);
+    } else {
+      for (const line of keys) {
+        await page.tap("#line");
+        await page.type(line);
+        await page.tap("#send");
+      }
+    }
+  };
+  const page = await browser.open(server.address, size);
+  try {
+    await eventually(() => page.evaluate(() => document.getElementById("keys") !== null), "the page does not come");
+    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+    await type(before);
+    delete faults["/app.js"];
+    await type(after);
+    await eventually(() => page.evaluate(() => window.suite?.state === "finished"), `gradepoint does not finish, ${where}`);
+    await page.evaluate(() => window.suite.rendered()); // what it wrote is recorded as it is drawn
+    const input = [before, after].map((keys) => (how === "keys" ? keys : keys.map((line) => `${line}\n`).join(""))).join("");
+    const wrote = Buffer.from(await page.evaluate(() => [...window.suite.output()]));
+    assert.equal(wrote.toString(), nativeOutput("gradepoint", input).toString(), `what gradepoint wrote, ${where}`);
+  } finally {
+    await page.close();
+    await server.stop();
+  }
 }
 
 // The sum of Chromium's layout-shift entries so far; run in the page.
@@ -85,9 +149,14 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
       }
       const first = join(shots, `${engine}-opening-${program}-${size.width}-before.png`);
       await page.screenshot(first);
+      await page.evaluate(recordFrames, [PROMPTS[program], `Loading ${program}…`]);
       delete faults["/app.js"];
       await eventually(() => page.evaluate(takenOver), `the terminal does not take over, ${where}`);
       await page.evaluate(() => window.suite.rendered());
+      const frames = await page.evaluate(() => window.framesSeen);
+      assert.ok(frames.length > 0 && frames.every((shown) => shown),
+                `frames ${frames.flatMap((shown, at) => (shown ? [] : [at + 1])).join(", ")} of ${frames.length} as the page set up ` +
+                `show neither the question nor the loading word, ${where}`);
       const last = join(shots, `${engine}-opening-${program}-${size.width}-after.png`);
       await page.screenshot(last);
       const after = await page.evaluate(opening);

@@ -89,6 +89,17 @@ export async function whileLoading(page, program) {
   }
   assert.deepEqual(await page.evaluate(controls),
                    { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
+  return foretold ? await page.evaluate(() => window.suite.screen()) : null;
+}
+
+// Answers typed while the program loads, its first turn shown (`turn`, or null): the turn
+// stays, with their echo after it, as a terminal shows keys typed at its prompt.
+export async function typedWhileLoading(page, turn, keys) {
+  if (turn === null || !/^[^\x03\b⟦⟪]*$/.test(keys)) return;
+  await page.evaluate(() => window.suite.rendered());
+  const echo = keys.replace(/⏎/g, "\n").replace(/\x04/g, "");
+  assert.equal(await page.evaluate(() => window.suite.screen().trimEnd()), (turn + echo).trimEnd(),
+               "the screen after answers typed while it loads");
 }
 
 // The program has ended with `status` and never started: it wrote nothing, and once its
@@ -97,9 +108,11 @@ export async function endedWithNothing(page, program, status) {
   const said = () => ({ status: document.getElementById("state").textContent,
                         notice: document.getElementById("loading").hidden ? null : document.getElementById("loading").textContent,
                         announced: document.getElementById("announcement").textContent.split("\n").at(-1),
-                        written: window.suite.digest().count });
+                        written: window.suite.digest().count, screen: window.suite.screen().trimEnd() });
   const failed = !status.endsWith("was stopped.");
-  const wanted = { status, notice: failed ? status : null, announced: status, written: 0 };
+  // On the screen, nothing of the program's, a first turn shown ahead of it gone too; of a
+  // stop, its echo.
+  const wanted = { status, notice: failed ? status : null, announced: status, written: 0, screen: failed ? "" : "^C" };
   // Else the checks below tell what the page says instead.
   await page.waitFor((text) => window.suite.state === "finished" &&
                      document.getElementById("announcement").textContent.endsWith(text), status, 10000, "")

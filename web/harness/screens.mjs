@@ -113,7 +113,7 @@ export function compareScreens(run, { shownMidway, shownAtEnd, middle, typedAhea
   const steps = [];
   let stopsWriting = false;
   for (const [prompt, keys] of run.steps) {
-    if (prompt === LOADING) steps.push([null, terminalKeys(keys), 0]); // at once
+    if (prompt === LOADING) steps.push([run.promptAhead ?? null, terminalKeys(keys), 0]); // at once, or at that prompt
     else if (prompt !== WRITING) steps.push([prompt, terminalKeys(keys), 0]);
     else if (keys.includes("\x03")) {
       // Stopped while it writes, after a count that a real terminal will have passed.

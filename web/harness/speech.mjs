@@ -1,7 +1,8 @@
 // What a screen reader is given: the announcement at each turn, word for word (the
 // program's lines, with a pause after each and the count of those left out first, then the
-// status, and nothing else); the dialogue as text, which holds the terminal's lines and is
-// no live region; and axe's audit of the page against WCAG 2.0 to 2.2, A and AA.
+// status, and nothing else) in a polite live region; the dialogue as text, which holds the
+// terminal's lines and is no live region; the first turn, which the page came with, given
+// once as the page's text; and axe's audit of the page against WCAG 2.0 to 2.2, A and AA.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -20,6 +21,7 @@ export async function checkAnnouncement(page, program, prompt, { from, whole }) 
   await page.waitFor((text) => document.getElementById("announcement").textContent.endsWith(text), status, 5000,
                      `nothing is announced at ${where}`);
   const said = await page.evaluate(announced);
+  assert.equal(said.live, "polite", `the announcement's region is no polite live region at ${where}`);
   assert.equal(said.status, status, `the status at ${where}`);
   if (whole) {
     const wrote = await page.evaluate((at) => new TextDecoder().decode(window.suite.output().subarray(at)), from);
@@ -57,8 +59,9 @@ export function saidOfTurn(wrote, status) {
 
 // The lines last announced, and the status line; run in the page.
 function announced() {
-  return { lines: document.getElementById("announcement").textContent.split("\n"),
-           status: document.getElementById("state").textContent };
+  const region = document.getElementById("announcement");
+  return { lines: region.textContent.split("\n"), status: document.getElementById("state").textContent,
+           live: region.getAttribute("aria-live") };
 }
 
 // Whether the step before `step` answered one question: a line and its Enter, and no more.
@@ -89,8 +92,9 @@ export async function compareLog(page, shown) {
   assert.ok(log.lines.length <= 300, `the log holds ${log.lines.length} lines`);
   if (cut) assert.match(log.note, /^\(\d+ earlier lines left out\)$/);
   if (!agree({ lines: log.lines, cut }, shown)) {
-    assert.fail(`the log differs from the terminal.\nThe log ends:\n${log.lines.slice(-8).join("\n")}\n` +
-                `The terminal ends:\n${shown.lines.slice(-8).join("\n")}`);
+    const from = Math.max(0, log.lines.findIndex((line, at) => line !== shown.lines[at]) - 2);
+    assert.fail(`the log differs from the terminal.\nThe log, from its line ${from + 1}:\n${log.lines.slice(from, from + 8).join("\n")}\n` +
+                `The terminal:\n${shown.lines.slice(from, from + 8).join("\n")}`);
   }
   const tree = await page.accessibilityTree();
   if (tree === null) return;
@@ -108,6 +112,27 @@ export async function compareLog(page, shown) {
   assert.deepEqual(texts.map(bare), [LOG_NAME, log.note, ...log.lines].map(bare).filter((text) => text !== ""),
                    "the log's text in the accessibility tree");
   assert.deepEqual(live, [], "live nodes in the log");
+}
+
+// At the first question of the turn that the page came with, the whole accessibility tree
+// (Chromium's) holds its text twice: as the dialogue as text, and in the announcement, a
+// live region, polite; nowhere else, where a screen reader would read it as the page's
+// text and say it again.
+export async function checkFirstTurnOnce(page, line) {
+  const tree = await page.accessibilityTree();
+  if (tree === null) return;
+  const byId = new Map(tree.map((n) => [n.nodeId, n]));
+  const found = [];
+  const walk = (n, where) => {
+    const live = n.properties?.find((p) => p.name === "live")?.value.value;
+    if (live) where = `a live region (${live})`;
+    else if (n.role?.value === "region" && n.name?.value === LOG_NAME) where = "the dialogue as text";
+    if (n.role?.value === "StaticText" && (n.name?.value ?? "").includes(line)) found.push(where);
+    for (const id of n.childIds ?? []) if (byId.has(id)) walk(byId.get(id), where);
+  };
+  walk(tree.find((n) => !n.parentId), "the page");
+  assert.deepEqual(found.sort(), ["a live region (polite)", "the dialogue as text"],
+                   `where the accessibility tree holds ${JSON.stringify(line)} of the first turn`);
 }
 
 const AXE = readFileSync(join(root, "web", "node_modules", "axe-core", "axe.min.js"), "utf8");

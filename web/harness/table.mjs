@@ -131,6 +131,7 @@ export const DIALOGUES = [
   updated(["factorlist", LAPTOP, "keys", "divisor number", "3\n", "limit...", "20\n", "by...Please enter your limit...", "\x04"]),
   paced(["gradepoint", PHONE, "touch", LOADING, "\x03", ended("gradepoint was stopped."), AGAIN, "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎", "lab course grade point :", "4⏎", "theory course grade point :", "2.5⏎", "lab course grade point :", "3.75⏎", "theory course grade point :", "4⏎", "fourth theory course grade point", "3.25⏎"]),
   paced(["sqrtloop", LAPTOP, "keys", LOADING, "2\n9\n\x04"]), // answers and End input typed while it loads
+  paced(["gradepoint", LAPTOP, "keys", LOADING, "4\n2\n", "theory course grade point :", "4\n", "lab course grade point :", "3\n", "theory course grade point :", "2 1 0 4\n"]), // answers typed under its first turn while it loads
   paced(["durasplit", LAPTOP, "pointer", LOADING, choose("gradepoint") + choose("signtest"), "confused number...", "7\n"]),
   pacedChoice(["sqrtloop", PHONE, "touch", "root finding", choose("lettertri"), LOADING, "\x03", ended("lettertri was stopped."), AGAIN, "targeted number....", "4⏎"]), // chosen while the last one waits, and stopped while it loads
   failing("missing")(["signtest", LAPTOP, "keys", ended("signtest could not be loaded: the server answered 404 Not Found."), AGAIN, "confused number...", "-5\n"]),

@@ -28,7 +28,7 @@ import { build, root, site } from "./build.mjs";
 import { dialogue } from "./dialogue.mjs";
 import { FRAMES, checkFramed } from "./embedded.mjs";
 import { launch } from "./engines.mjs";
-import { OPENINGS, checkOpening } from "./first-frame.mjs";
+import { OPENINGS, TYPED, checkOpening, checkTypedThrough } from "./first-frame.mjs";
 import { fetchedTwice, onServerOfItsOwn, saysItCannotRun, terminalTakesOver } from "./network.mjs";
 import { serve } from "./serve.mjs";
 import { DIALOGUES } from "./table.mjs";
@@ -71,6 +71,9 @@ test("the page in every engine", async (t) => {
             await t.test(`before app.js: ${fragment || "the site's address"} ${size.width}x${size.height} (${program})`, () =>
               checkOpening(early, engine, site, line, shots));
           }
+          for (const line of TYPED)
+            await t.test(`before app.js: typed through the set-up, ${line[0].width}x${line[0].height} ${line[1]}`, () =>
+              checkTypedThrough(early, engine, site, line));
         } finally {
           await early.close();
         }

@@ -10,8 +10,10 @@ import { PROGRAMS } from "./table.mjs";
 export function shows(prompt) {
   const bare = (text) => text.replace(/[\s\u00a0]+/g, "");
   const rows = [...document.querySelectorAll("#terminal .xterm-rows > div")];
-  const shown = rows.length === 0 ? [document.getElementById("plain").textContent] // before the terminal
-    : rows.slice(0, rows.indexOf(window.suite.cursorRow()) + 1).map((row) => row.textContent);
+  const plain = document.getElementById("plain");
+  const seen = (element) => getComputedStyle(element).visibility === "visible" && element.getClientRects().length > 0;
+  const shown = rows.length > 0 ? rows.slice(0, rows.indexOf(window.suite.cursorRow()) + 1).map((row) => row.textContent)
+    : seen(plain) ? [plain.textContent] : []; // before the terminal
   return window.suite.state === "waiting" && window.suite.screen().trimEnd().endsWith(prompt) &&
     bare(shown.join("")).endsWith(bare(prompt));
 }
