@@ -9,7 +9,7 @@ import { endedWithNothing, mend, typedWhileLoading, watchLoads, whileLoading } f
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
 import { audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
 import { LOADING, WRITING } from "./table.mjs";
-import { checkInView, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
+import { checkInView, checkLooks, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
 import { pause } from "./waits.mjs";
 
 const shots = join(root, "web", "test-output");
@@ -23,7 +23,9 @@ const count = (page) => page.evaluate(() => window.suite.digest().count);
 // mends (see paced and failing in table.mjs).
 // `fontsAtLoad`: the terminal's font size at the start of each line, by its window's width.
 // `shot`: the name of the screenshot taken midway, or null.
-export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot }) {
+// `looks`: the name of the screenshot where the focus ring and the chosen program are looked
+// at, on a line marked so, at its first prompt.
+export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, looks }) {
   const [, size, how, ...steps] = line;
   const runs = runsOf(line).map((run) => ({ ...run, typed: "" }));
   const last = runs.at(-1);
@@ -46,6 +48,7 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot }) {
       mend(faults); // before Run again
     } else {
       await atPrompt(page, line, prompt, { program, whole: oneTurn(steps, step), at, last: at.run === runs.length - 1 });
+      if (looks && at.run === 0 && at.inRun === 0) await checkLooks(page, join(shots, looks));
     }
     if (step === 4 && shot) await page.screenshot(join(shots, shot));
     await press(page, how, keys, runs[at.run], fontsAtLoad);

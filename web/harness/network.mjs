@@ -1,6 +1,6 @@
 // The network and its faults, and a host that refuses the page: a line on a server of its
-// own (serve.mjs), on a slow link, with a file held back, missing or cut off, or under a
-// policy. While a program loads, the page says so; a load that fails says why and writes
+// own (serve.mjs), on a slow link, with a file held back, missing or cut off, under a
+// policy, or in a folder of the host, above which it asks for nothing. While a program loads, the page says so; a load that fails says why and writes
 // nothing; a load stopped says it was stopped; a terminal held back leaves the plain view,
 // which it then takes over as it was; a page that cannot run says so in place of the
 // programs.
@@ -21,14 +21,16 @@ export async function onServerOfItsOwn(browser, line, play) {
   for (const name of heldBack) faults[`/programs/${name}.wasm`] = "held";
   if (line.fault) faults[line.faulty ?? `/programs/${program}.wasm`] = line.fault;
   if (line.terminalFault) faults["/vendor/xterm/xterm.mjs"] = line.terminalFault;
-  const server = await serve(site, { link: line.link, faults, policy: line.policy ?? null, types: line.types });
+  const server = await serve(site, { link: line.link, faults, policy: line.policy ?? null, types: line.types,
+                                     folder: line.folder ?? null });
   try {
-    const page = await browser.open(`${server.address}#${program}`, { ...size, touch: how === "touch" });
+    const page = await browser.open(`${server.address}${line.folder?.slice(1) ?? ""}#${program}`, { ...size, touch: how === "touch" });
     try {
       await play(page, faults);
     } finally {
       await page.close();
     }
+    assert.deepEqual(server.strays, [], "what the page asked for outside its folder");
   } finally {
     await server.stop();
   }
@@ -147,18 +149,18 @@ export async function terminalTakesOver(page, faults, fault) {
   assert.equal(await page.evaluate(focus), keysBefore, "the keys go elsewhere once the terminal takes over");
 }
 
-// The page cannot run, and says so in words that begin with `why`, in place of the programs:
-// no program button and no terminal is shown.
+// The page cannot run, and says so in the words `why`, in place of the programs: no program
+// button and no terminal is shown.
 export async function saysItCannotRun(page, why) {
   const said = () => {
     const shown = (selector) => getComputedStyle(document.querySelector(selector)).display !== "none";
     return { notice: shown("#cannot-run") ? document.getElementById("why-not").textContent.replace(/\s+/g, " ").trim() : null,
              programs: shown("nav"), terminal: shown("#console") };
   };
-  await page.waitFor((wanted) => document.getElementById("why-not")?.textContent.replace(/\s+/g, " ").trim().startsWith(wanted),
-                     why, 10000, `the page does not say ${JSON.stringify(why)}`).catch(() => {});
+  await page.waitFor((wanted) => document.getElementById("why-not")?.textContent.replace(/\s+/g, " ").trim() === wanted,
+                     why, 10000, "").catch(() => {}); // else the checks below tell what it says instead
   const found = await page.evaluate(said);
-  assert.ok(found.notice?.startsWith(why), `the page says ${JSON.stringify(found.notice)}, not ${JSON.stringify(why)}`);
+  assert.equal(found.notice, why, "what the page says of why it cannot run");
   assert.deepEqual({ programs: found.programs, terminal: found.terminal }, { programs: false, terminal: false },
                    "what the page shows beside its notice");
 }

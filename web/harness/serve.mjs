@@ -14,7 +14,9 @@
 //   sends one; a function of the server's address, or text;
 // - types: the content types of some endings, as a host gives them (".wasm" as
 //   "application/octet-stream", or null for none);
-// - gzip: text and modules compressed where the browser takes it, as most hosts do.
+// - gzip: text and modules compressed where the browser takes it, as most hosts do;
+// - folder: the site in that folder of the host ("/course/arithmetic/"), with nothing above
+//   it; what the browser asks for outside it is answered 404, and kept in `strays`.
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -68,7 +70,8 @@ const sendAtOnce = async (response, body) => response.end(body);
 
 // The server, the page's address, and stop(), which ends it with its open connections.
 export function serve(site, { extra = {}, port = 0, link = null, faults = {}, caching = false, policy = null,
-                              types = {}, gzip = false } = {}) {
+                              types = {}, gzip = false, folder = null } = {}) {
+  const strays = [];
   const send = link ? pacedLink(link) : sendAtOnce;
   const server = createServer((request, response) => {
     let asked;
@@ -80,7 +83,12 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
     if (asked === "/.frame") return response.writeHead(200, { "content-type": "text/html" }).end(FRAME);
     if (asked === "/.link") return response.writeHead(200, { "content-type": "text/html" }).end(LINK);
     if (asked === "/.course") return response.writeHead(200, { "content-type": "text/html" }).end(COURSE);
-    const path = extra[asked] ?? join(site, asked === "/" ? "index.html" : asked.slice(1));
+    if (folder !== null && !asked.startsWith(folder) && !(asked in extra)) {
+      strays.push(asked);
+      return response.writeHead(404).end();
+    }
+    const inSite = folder === null ? asked.slice(1) : asked.slice(folder.length);
+    const path = extra[asked] ?? join(site, inSite === "" ? "index.html" : inSite);
     answer(request, response, asked, path).catch(() => response.destroy());
   });
   const answer = async (request, response, asked, path) => {
@@ -120,5 +128,5 @@ export function serve(site, { extra = {}, port = 0, link = null, faults = {}, ca
   });
   const address = () => `http://127.0.0.1:${server.address().port}/`;
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () =>
-    resolve({ server, stop, port: server.address().port, address: address() })));
+    resolve({ server, stop, port: server.address().port, address: address(), strays })));
 }

@@ -32,6 +32,9 @@ const byKeyboard = (id) => `⟪key:${id}⟫`;
 // Lines where axe looks at the page, while the program waits for the first answer and at
 // the end.
 const audited = (line) => Object.assign(line, { audit: true });
+// Lines where a screenshot at the first prompt shows the terminal's focus ring and the chosen
+// program (view.mjs).
+const looked = (line) => Object.assign(line, { looked: true });
 // A line played in Chromium alone, which tells what the page holds: 200 MB take Firefox and WebKit
 // one to two minutes each here, and the line of lettertri 5000 checks all else it would.
 const heapOnly = (line) => Object.assign(line, { engines: ["chromium"] });
@@ -77,15 +80,24 @@ const without = (path) => (line) => Object.assign(line, { fault: "missing", faul
 // the terminal's cursor must not blink, as it must elsewhere.
 const stillCursor = (line) => Object.assign(line, { reducedMotion: true, engines: ["chromium"],
                                                     why: "only Chromium's automation asks for reduced motion" });
+// Lines on a server of their own that has the site in a folder of the host, where "/" is
+// another site's: the page asks for nothing outside it, its worker neither.
+const inFolder = (line) => Object.assign(line, { folder: "/course/arithmetic/" });
 // Lines with the site's page opened as a file.
 const asFile = (line) => Object.assign(line, { file: true });
-// Stands for a whole line: the page cannot run, and says so in words that begin with `why`,
-// in place of the programs, whose buttons and terminal are not shown.
+// Stands for a whole line: the page cannot run, and says so in the words `why`, in place of
+// the programs, whose buttons and terminal are not shown.
 const cannot = (why) => ({ cannot: why });
-const NO_SCRIPT = "They run with JavaScript, which this browser has turned off or this site's server refuses.";
-const REFUSED = "The site's server refuses the page's own scripts (its Content-Security-Policy).";
-const MISSING = "A script of the page's could not be loaded.";
-const AS_FILE = "This page is a file on this computer (its address begins with file:)";
+const NO_SCRIPT = "They run with JavaScript, which this browser has turned off or this site's server refuses. Turn " +
+  "JavaScript on for this site; if it is on, the site's host must let the page's own scripts run (the page's README " +
+  "gives the header to send).";
+const REFUSED = "The site's server refuses the page's own scripts (its Content-Security-Policy). The page's README " +
+  "gives the header that lets them run.";
+const MISSING = "A script of the page's could not be loaded. Load the page again; if this stays, the site on the " +
+  "server is incomplete.";
+const AS_FILE = "This page is a file on this computer (its address begins with file:), and a browser does not let " +
+  "such a page load its programs. Open it from a web server instead: in its folder, python3 -m http.server 8000, " +
+  "then http://localhost:8000/.";
 // Where the page must be installable: its manifest's icons load, at their sizes, and
 // Chromium names nothing that keeps it from being installed.
 const installable = (line) => Object.assign(line, { install: true });
@@ -99,7 +111,7 @@ const installable = (line) => Object.assign(line, { install: true });
 // buttons tapped; "tab" with the keyboard alone, from the top of the page ("\t" Tab, "⇤"
 // Shift+Tab).
 export const DIALOGUES = [
-  audited(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4\n", "lab course grade point :", "3.75\n", "theory course grade point :", "3.5\n", "lab course grade point :", "3.25\n", "theory course grade point :", "3\n", "fourth theory course grade point", "2.75\n"]),
+  looked(audited(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4\n", "lab course grade point :", "3.75\n", "theory course grade point :", "3.5\n", "lab course grade point :", "3.25\n", "theory course grade point :", "3\n", "fourth theory course grade point", "2.75\n"])),
   ["arithloop", WIDE, "keys", "calculator :", "2\n", "first number....", "7\n", "second number....", "3\n", "operator..", "+\n", "first number....", "-7 2 %\n"],
   ["durasplit", LAPTOP, "keys", "number of the day...", "4000\b\b0\n"],
   ["factorlist", LAPTOP, "keys", "divisor number", "2\n", "limit...", "12\n", "by...Please enter your limit...", "\x04"],
@@ -116,7 +128,7 @@ export const DIALOGUES = [
   ["durasplit", ZOOMED, "keys", "number of the day...", "731\n"],
   ["factorlist", WIDE, "keys", "divisor number", "2\n", "limit...", "720\n", "by...Please enter your limit...", "6\n"], // a turn of more lines than are said
   stillCursor(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "9\n", "second number....", "4\n", "operator..", "%\n"]),
-  ["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"],
+  looked(["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"]),
   ["sqrtloop", PHONE, "touch", "root finding", "3⏎", "number...", resize(TURNED) + "9⏎", "byPlease enter your number...", resize(KEYBOARD_OPEN) + "2⏎", "byPlease enter your number...", resize(PHONE) + "1\x04\x04"],
   ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", resize(PHONE) + "2\n", "theory course grade point :", "4\n", "lab course grade point :", resize(LAPTOP) + "3\n", "theory course grade point :", "2 1 0 4\n"],
   ["sqrtloop", LAPTOP, "pointer", "root finding", "3\n", "number...", "16\n", "byPlease enter your number...", "2\x04\x04"],
@@ -144,6 +156,7 @@ export const DIALOGUES = [
   underPolicy(STRICT)(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎" + choose("factorlist"), "divisor number", "1⏎", "limit...", "12⏎"]),
   underPolicy(STRICT)(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "6\n", "second number....", "7\n", "operator..", "*\n"]),
   untyped(["signtest", LAPTOP, "keys", "confused number...", "7" + choose("lettertri"), "targeted number....", "4\n"]),
+  inFolder(["factorlist", PHONE, "touch", "divisor number", "1⏎", "limit...", "12⏎" + choose("sqrtloop"), "root finding", "1⏎", "number...", "81⏎"]),
   scriptsOff(["gradepoint", LAPTOP, "keys", cannot(NO_SCRIPT)]),
   underPolicy("script-src 'none'")(["signtest", PHONE, "touch", cannot(NO_SCRIPT)]),
   underPolicy((address) => `default-src 'self'; script-src ${address}opening.js`)(["gradepoint", LAPTOP, "keys", cannot(REFUSED)]),

@@ -54,8 +54,9 @@ test("the page in every engine", async (t) => {
             const [program, size, how] = line;
             const skip = line.engines && !line.engines.includes(engine) && (line.why ?? `in ${line.engines.join(", ")} only`);
             const shot = (size.width < 500 || program === "gradepoint") && `${engine}-${index + 1}-${program}-${size.width}.png`;
+            const looks = line.looked && `${engine}-${index + 1}-${program}-looks.png`;
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, () =>
-              open(browser, line, address, engine, (page, faults) => play(page, line, engine, { faults, fontsAtLoad, shot })));
+              open(browser, line, address, engine, (page, faults) => play(page, line, engine, { faults, fontsAtLoad, shot, looks })));
           }
           for (const line of only ? [] : FRAMES)
             await t.test(`in a course page's frame, ${line[0] === null ? "no sandbox" : `sandbox "${line[0]}"`}`, () =>
@@ -88,7 +89,7 @@ test("the page in every engine", async (t) => {
 async function open(browser, line, address, engine, played) {
   const [program, size, how] = line;
   if (line.worker) return underWorker(browser, line, engine, played);
-  if (line.link || line.fault || line.terminalFault || line.policy || line.types)
+  if (line.link || line.fault || line.terminalFault || line.policy || line.types || line.folder)
     return onServerOfItsOwn(browser, line, played);
   const where = line.file ? `file://${join(site, "index.html")}` : address;
   const page = await browser.open(`${where}#${program}`, { ...size, touch: how === "touch", scripts: line.scripts,

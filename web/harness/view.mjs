@@ -1,8 +1,11 @@
 // Focus and view: at every prompt the line being typed, the status and the controls are in
 // the window and the terminal fits its box; the controls are the running program's; the
 // keys go where the user expects, by keyboard alone too; the cursor blinks unless reduced
-// motion is asked for. The functions that take no page run in the page.
+// motion is asked for; the focus ring and the chosen program, as a screenshot shows them.
+// The functions that take no page run in the page.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { readPng } from "./png.mjs";
 import { PROGRAMS } from "./table.mjs";
 
 // Whether the program waits for an answer, the screen ends with `prompt`, and the
@@ -105,6 +108,32 @@ export async function checkInView(page, how, where) {
   await page.waitFor(() => window.suite.fitted() && Math.abs(document.body.getBoundingClientRect().height - innerHeight) <= 1,
                      null, 5000, `the page and its terminal do not fit the window ${where}`);
   assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [], `out of the window ${where}`);
+}
+
+// The terminal's focus ring and the chosen program's look, in a screenshot at `path`, the
+// terminal having the keys: the ring in the accent's colour on each side of its box; the
+// chosen program's button edged in that colour, the others in the window not.
+const ACCENT = [0x7c, 0xc4, 0xff];
+export async function checkLooks(page, path) {
+  const { box, buttons } = await page.evaluate(() => ({
+    box: document.getElementById("terminal").getBoundingClientRect().toJSON(),
+    buttons: [...document.querySelectorAll("nav button")].map((button) => ({
+      name: button.dataset.program, chosen: button.getAttribute("aria-pressed") === "true",
+      box: button.getBoundingClientRect().toJSON(), inView: button.getBoundingClientRect().right <= innerWidth })),
+  }));
+  await page.screenshot(path);
+  const shot = readPng(readFileSync(path));
+  const accent = (x, y) => shot.pixel(x, y).every((value, i) => Math.abs(value - ACCENT[i]) <= 40);
+  const [x, y] = [Math.round((box.left + box.right) / 2), Math.round((box.top + box.bottom) / 2)];
+  const ring = { top: [x, Math.round(box.top - 3.5)], bottom: [x, Math.round(box.bottom + 3.5)],
+                 left: [Math.round(box.left - 3.5), y], right: [Math.round(box.right + 3.5), y] };
+  assert.deepEqual(Object.keys(ring).filter((side) => !accent(...ring[side])), [],
+                   `the sides of the terminal's box without its focus ring (${path})`);
+  for (const { name, chosen, box: edge, inView } of buttons.filter((button) => button.inView)) {
+    const middle = Math.round((edge.top + edge.bottom) / 2);
+    const edged = [Math.floor(edge.left), Math.floor(edge.left) + 1].some((column) => accent(column, middle));
+    assert.equal(edged, chosen, `whether the ${name} button is edged in the accent's colour (${path})`);
+  }
 }
 
 // From the top of the page, Tab reaches the program buttons, the terminal and the buttons
