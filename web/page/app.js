@@ -142,6 +142,7 @@ function show(state, text) {
 // The program waits for an answer, or has ended: the status says so, and what it wrote since
 // it last waited is announced, then the status.
 function turn(state, text) {
+  loadingSaid(current);
   screen.unforetell(); // what the program did not write of a first turn shown ahead of it
   show(state, text);
   transcript.turn(text);
@@ -215,7 +216,7 @@ async function run(name) {
   let status;
   try {
     const module = await loadFor(thisRun);
-    thisRun.run = new Run(module, thisRun.line, new TerminalOutput(screen, thisRun.record));
+    thisRun.run = new Run(module, thisRun.line, new TerminalOutput(screen, thisRun.record, () => loadingSaid(thisRun)));
     status = await thisRun.run.start();
   } catch (error) {
     status = error;
@@ -248,8 +249,9 @@ async function loadFor(thisRun) {
   }
   notice.hidden = screen.foretells(name); // its first question is on screen already
   const slow = setTimeout(() => transcript.turn(`Loading ${name}…`), 1000);
+  let module = null;
   try {
-    const module = await load(name, thisRun.loading.signal);
+    module = await load(name, thisRun.loading.signal);
     if (current === thisRun) show("running", `${name} is running.`);
     return module;
   } catch (error) {
@@ -261,9 +263,16 @@ async function loadFor(thisRun) {
     throw error;
   } finally {
     clearTimeout(slow);
-    if (current === thisRun && notice.className !== "failed") notice.hidden = true;
+    if (!module) loadingSaid(thisRun); // a loaded one's, once it writes or asks
     openTerminalSoon();
   }
+}
+
+// The terminal's word that `thisRun` loads goes, unless the load failed: it stays until the
+// program has written or asked, so that no frame shows an empty box between them.
+function loadingSaid(thisRun) {
+  const notice = $("loading");
+  if (current === thisRun && notice.className !== "failed") notice.hidden = true;
 }
 
 // The terminal, asked for once a program's module is in or has failed, in the frame after

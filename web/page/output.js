@@ -52,14 +52,18 @@ export class Record {
 }
 
 export class TerminalOutput {
-  constructor(screen, record) {
+  // `firstWritten()`, called as the first bytes come.
+  constructor(screen, record, firstWritten = null) {
     this.screen = screen;
     this.record = record;
+    this.firstWritten = firstWritten;
   }
 
   // The record takes the bytes once the terminal has them on screen: a write that it threw
   // away would be missing there.
   write(bytes) {
+    this.firstWritten?.();
+    this.firstWritten = null;
     this.screen.write(bytes, () => this.record.add(bytes));
   }
 
