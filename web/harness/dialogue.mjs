@@ -7,15 +7,12 @@ import { root } from "./build.mjs";
 import { press, restarts, runsOf, tokens } from "./keys.mjs";
 import { endedWithNothing, mend, typedWhileLoading, watchLoads, whileLoading } from "./network.mjs";
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
-import { audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
-import { LOADING, WRITING } from "./table.mjs";
+import { FIRST_TURN_LINE, audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
+import { LOADING, PROGRAMS, WRITING } from "./table.mjs";
 import { checkInView, checkLooks, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
 import { pause } from "./waits.mjs";
 
 const shots = join(root, "web", "test-output");
-
-// A line of the turn that the page comes with (gradepoint's).
-const FIRST_TURN_LINE = "This program only for running curriculum in 'QUARVEL university'";
 
 const count = (page) => page.evaluate(() => window.suite.digest().count);
 
@@ -40,7 +37,8 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
     if (prompt === WRITING) {
       if (await typedWhileWriting(page, keys, runs[at.run], at)) continue;
     } else if (prompt === LOADING) {
-      at.turnWhileLoading = await whileLoading(page, program);
+      // The page comes with the first program's first turn.
+      at.turnWhileLoading = await whileLoading(page, program, at.run === 0 && at.inRun === 0 && program === PROGRAMS[0]);
       // Typed under a first turn shown ahead, the keys echo after it, as typed at its prompt.
       if (at.turnWhileLoading !== null) runs[at.run].promptAhead = at.turnWhileLoading.trimEnd().split("\n").at(-1);
     } else if (prompt.status) {

@@ -14,6 +14,7 @@ import { PROGRAMS } from "../page/programs.js";
 import { nativeOutput } from "./build.mjs";
 import { readPng } from "./png.mjs";
 import { serve } from "./serve.mjs";
+import { FIRST_TURN_LINE, checkFirstTurnOnce } from "./speech.mjs";
 import { eventually } from "./waits.mjs";
 
 const LAPTOP = { width: 1280, height: 800 };
@@ -147,6 +148,7 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
         assert.equal(before.question, null, `gradepoint's question, ${where}`);
         assert.equal(before.loading, `Loading ${program}…`, `the loading word, ${where}`);
       }
+      await checkFirstTurnOnce(page, FIRST_TURN_LINE, false); // nor given a screen reader before the program asks
       const first = join(shots, `${engine}-opening-${program}-${size.width}-before.png`);
       await page.screenshot(first);
       await page.evaluate(recordFrames, [PROMPTS[program], `Loading ${program}…`]);

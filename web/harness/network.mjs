@@ -64,11 +64,10 @@ export function watchLoads() {
 
 // The page says that `program` loads, on the status line, the terminal, and to a screen
 // reader, with Stop and End input at hand; the terminal, not at once. Where the page came
-// with the program's first turn, the terminal shows that instead: the start of what the
-// native program writes.
-export async function whileLoading(page, program) {
+// with the program's first turn (`foretold`), the terminal shows that instead: the start of
+// what the native program writes.
+export async function whileLoading(page, program, foretold) {
   const text = `Loading ${program}…`;
-  const foretold = await page.evaluate((name) => document.getElementById("plain")?.dataset.foretold === name, program);
   await page.waitFor(([wanted, inBox]) => {
     const notice = document.getElementById("loading");
     const onTerminal = inBox ? notice.hidden : !notice.hidden && notice.textContent === wanted &&

@@ -31,21 +31,22 @@ const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/ja
 
 // The frame that engines.mjs shows a WebKit page in, from the page's own origin, where the
 // page stays a secure context (service workers, caches): /.frame?src=ADDRESS&width=W&height=H,
-// the page loaded at that size.
-const FRAME = `<!doctype html><body style="margin:0"><iframe style="border:0;display:block"></iframe>
+// the page loaded at that size. (This page and the course pages below have an icon, so that
+// the browser asks the host for no /favicon.ico of theirs.)
+const FRAME = `<!doctype html><link rel="icon" href="data:,"><body style="margin:0"><iframe style="border:0;display:block"></iframe>
 <script>const asked = new URLSearchParams(location.search), frame = document.querySelector("iframe");
 frame.style.width = asked.get("width") + "px"; frame.style.height = asked.get("height") + "px";
 frame.src = asked.get("src");</script>`;
 
 // A page of another site's that links to ADDRESS, as a course page does: /.link?to=ADDRESS,
 // and &tab=new for a link that opens a new tab.
-const LINK = `<!doctype html><html lang="en"><title>A course</title><h1>A course</h1>
+const LINK = `<!doctype html><html lang="en"><title>A course</title><link rel="icon" href="data:,"><h1>A course</h1>
 <p><a>The programs</a></p><script>const asked = new URLSearchParams(location.search), link = document.querySelector("a");
 link.href = asked.get("to"); if (asked.get("tab") === "new") link.target = "_blank";</script>`;
 
 // A course page that shows ADDRESS in a frame: /.course?src=ADDRESS, and &sandbox=FLAGS for a
 // sandboxed one.
-const COURSE = `<!doctype html><html lang="en"><title>A course</title><h1>A course</h1><iframe title="The programs"
+const COURSE = `<!doctype html><html lang="en"><title>A course</title><link rel="icon" href="data:,"><h1>A course</h1><iframe title="The programs"
 width="900" height="640"></iframe><script>const asked = new URLSearchParams(location.search), frame = document.querySelector("iframe");
 if (asked.has("sandbox")) frame.sandbox = asked.get("sandbox"); frame.src = asked.get("src");</script>`;
 

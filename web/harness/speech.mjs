@@ -114,11 +114,14 @@ export async function compareLog(page, shown) {
   assert.deepEqual(live, [], "live nodes in the log");
 }
 
+// A line of the turn that the page comes with (gradepoint's).
+export const FIRST_TURN_LINE = "This program only for running curriculum in 'QUARVEL university'";
+
 // At the first question of the turn that the page came with, the whole accessibility tree
 // (Chromium's) holds its text twice: as the dialogue as text, and in the announcement, a
 // live region, polite; nowhere else, where a screen reader would read it as the page's
-// text and say it again.
-export async function checkFirstTurnOnce(page, line) {
+// text and say it again. Before the program has asked (`asked` false), nowhere.
+export async function checkFirstTurnOnce(page, line, asked = true) {
   const tree = await page.accessibilityTree();
   if (tree === null) return;
   const byId = new Map(tree.map((n) => [n.nodeId, n]));
@@ -131,8 +134,8 @@ export async function checkFirstTurnOnce(page, line) {
     for (const id of n.childIds ?? []) if (byId.has(id)) walk(byId.get(id), where);
   };
   walk(tree.find((n) => !n.parentId), "the page");
-  assert.deepEqual(found.sort(), ["a live region (polite)", "the dialogue as text"],
-                   `where the accessibility tree holds ${JSON.stringify(line)} of the first turn`);
+  assert.deepEqual(found.sort(), asked ? ["a live region (polite)", "the dialogue as text"] : [],
+                   `where the accessibility tree holds ${JSON.stringify(line)} of the first turn${asked ? "" : " before it is asked"}`);
 }
 
 const AXE = readFileSync(join(root, "web", "node_modules", "axe-core", "axe.min.js"), "utf8");
