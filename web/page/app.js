@@ -45,6 +45,13 @@ let current = null; // the program on screen: { name, line, run, record }
 // The keys for the program on screen; those typed before the first one starts wait for it.
 let early = "";
 const type = (keys) => (current ? current.line.type(keys) : (early += keys));
+// What was typed before the first program, once: before the page was set up (opening.js), then
+// since.
+const typedBefore = () => {
+  const typed = (start?.takeTyped() ?? "") + early;
+  early = "";
+  return typed;
+};
 
 // What the page shows its test: the state, the screen, and what the program wrote.
 window.suite = {
@@ -248,7 +255,7 @@ async function loadFor(thisRun) {
     notice.className = "";
   }
   notice.hidden = screen.foretells(name); // its first question is on screen already
-  const slow = setTimeout(() => transcript.turn(`Loading ${name}…`), 1000);
+  const slow = setTimeout(() => transcript.turn(word), 1000);
   let module = null;
   try {
     module = await load(name, thisRun.loading.signal);
@@ -431,7 +438,7 @@ function setUp() {
 // The program opens with what was typed before it (opening.js kept what came before the
 // page was set up).
 function open() {
-  const typed = (start?.takeTyped() ?? "") + early;
+  const typed = typedBefore();
   choose(...opening);
   if (typed) current.line.type(typed);
 }
@@ -445,7 +452,7 @@ if (cannotRun()) {
 } else {
   setUp();
   if (await newVersionTakesOver()) {
-    start?.keepTyped((start?.takeTyped() ?? "") + early); // for the new version, which has none yet
+    start?.keepTyped(typedBefore()); // for the new version, which has none yet
     location.reload();
   } else open();
 }

@@ -47,7 +47,7 @@ export class Screen {
     this.plainForGood = false;
     this.batch = []; // bytes on their way to the terminal: { data, drawn }
     this.batchSize = 0;
-    this.foretold = null; // the first turn shown ahead of the program: { bytes, at, program }
+    this.foretold = null; // the first turn shown ahead of the program: { bytes, at, program, echoes }
     if (plain.foretold) {
       const bytes = new TextEncoder().encode(plain.content());
       this.foretold = { bytes, at: 0, program: plain.foretold, echoes: [] };
