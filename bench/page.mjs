@@ -280,7 +280,7 @@ async function stopWhileWriting(browser, address, slowdown) {
           let clicked;
           stop.addEventListener("click", () => (clicked = performance.now()), { once: true, capture: true });
           new MutationObserver(() => {
-            if (state.textContent === "lettertri was stopped.")
+            if (state.textContent.startsWith("lettertri was stopped."))
               requestAnimationFrame(() => resolve({ total: performance.now() - tapped, page: performance.now() - clicked }));
           }).observe(state, { childList: true, characterData: true, subtree: true });
         }, { once: true, capture: true });

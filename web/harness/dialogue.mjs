@@ -1,15 +1,19 @@
 // Plays a line of the table in a page: each answer typed once its prompt is on the screen,
 // with the checks of every prompt (view.mjs, speech.mjs) on the way, and at the end the
-// page's bytes, screen, dialogue as text and memory against what they must be.
+// page's bytes, screen, dialogue as text and memory against what they must be, what it
+// copies and prints where the line says, and no violation of its policy on the way.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { root } from "./build.mjs";
+import { checkCopyAll, spyOnCopies } from "./copy.mjs";
 import { press, restarts, runsOf, tokens } from "./keys.mjs";
 import { endedWithNothing, mend, typedWhileLoading, watchLoads, whileLoading } from "./network.mjs";
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
 import { FIRST_TURN_LINE, audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
-import { LOADING, PROGRAMS, WRITING } from "./table.mjs";
+import { checkPrinted } from "./print.mjs";
+import { ENDED, LOADING, PROGRAMS, RUN_AGAIN, WRITING } from "./table.mjs";
 import { checkInView, checkLooks, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
+import { checkNoViolations, watchViolations } from "./violations.mjs";
 import { pause } from "./waits.mjs";
 
 const shots = join(root, "web", "test-output");
@@ -22,7 +26,8 @@ const count = (page) => page.evaluate(() => window.suite.digest().count);
 // `shot`: the name of the screenshot taken midway, or null.
 // `looks`: the name of the screenshot where the focus ring and the chosen program are looked
 // at, on a line marked so, at its first prompt.
-export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, looks }) {
+// `printed`: the name of the PDF that the page is printed to at the end, on a line marked so.
+export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, looks, printed }) {
   const [, size, how, ...steps] = line;
   const runs = runsOf(line).map((run) => ({ ...run, typed: "" }));
   const last = runs.at(-1);
@@ -32,7 +37,8 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
                middle: prompts[Math.floor(prompts.length / 2)] };
   const heldAtStart = await begin(page, size, how, fontsAtLoad);
   for (let step = 0; step < steps.length; step += 2) {
-    const [prompt, keys] = [steps[step], steps[step + 1]];
+    const prompt = steps[step];
+    let keys = steps[step + 1];
     const program = runs[at.run].program;
     if (prompt === WRITING) {
       if (await typedWhileWriting(page, keys, runs[at.run], at)) continue;
@@ -41,6 +47,8 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
       at.turnWhileLoading = await whileLoading(page, program, at.run === 0 && at.inRun === 0 && program === PROGRAMS[0]);
       // Typed under a first turn shown ahead, the keys echo after it, as typed at its prompt.
       if (at.turnWhileLoading !== null) runs[at.run].promptAhead = at.turnWhileLoading.trimEnd().split("\n").at(-1);
+    } else if (prompt === ENDED) {
+      keys = await typedAfterTheEnd(page, program, keys);
     } else if (prompt.status) {
       await endedWithNothing(page, program, prompt.status);
       mend(faults); // before Run again
@@ -59,7 +67,7 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
     if (tokens(keys).some(restarts)) [at.run, at.inRun] = [at.run + 1, 0];
   }
   if (line.reducedMotion) assert.ok(at.cursorSeen, "the terminal's cursor was never seen with the keys in it");
-  await atEnd(page, line, last, at, heldAtStart);
+  await atEnd(page, line, last, at, heldAtStart, printed);
 }
 
 // The page has started, and the keys are where the line types them. What the page holds
@@ -70,6 +78,8 @@ async function begin(page, size, how, fontsAtLoad) {
                "the page says it cannot run");
   fontsAtLoad.set(size.width, await page.evaluate(fontSize));
   await page.evaluate(watchLoads);
+  await page.evaluate(watchViolations);
+  await page.evaluate(spyOnCopies);
   const heldAtStart = await page.memoryUsed();
   if (how === "touch") {
     await page.tap("#terminal"); // a touch screen, as the page learns from the first touch
@@ -102,6 +112,23 @@ async function typedWhileWriting(page, keys, run, at) {
   return true;
 }
 
+// The program has ended, and the status says how to run it again; the keys typed then, up to
+// an Enter (⟪enter⟫), reach no dialogue, and show nothing. The keys from that Enter on.
+async function typedAfterTheEnd(page, program, keys) {
+  await page.waitFor(() => window.suite.state === "finished", null, 10000, `${program} does not end`);
+  await page.evaluate(() => window.suite.rendered());
+  const status = await page.evaluate(() => document.getElementById("state").textContent);
+  assert.ok(status.startsWith(`${program} `) && status.endsWith(` ${RUN_AGAIN}`), `the status once ${program} has ended: ${status}`);
+  const shown = await page.evaluate(screen);
+  const enter = keys.indexOf("⟪enter⟫");
+  await page.type(keys.slice(0, enter));
+  await pause(200); // as long as an echo would take, at most
+  await page.evaluate(() => window.suite.rendered());
+  assert.deepEqual(await page.evaluate(screen), shown, `the screen after ${JSON.stringify(keys.slice(0, enter))} typed once ${program} has ended`);
+  assert.equal(await page.evaluate(() => window.suite.state), "finished", `${program}'s state after keys typed once it has ended`);
+  return keys.slice(enter);
+}
+
 // The program waits at `prompt`, which is on the screen with the line being typed and the
 // controls in view, the cursor blinking as it should; the controls are the program's, and
 // the turn is said.
@@ -126,7 +153,7 @@ async function atPrompt(page, line, prompt, { program, whole, at, last }) {
 // The last run has ended, said as it ended, with the controls to run it again, and nothing
 // written after a Stop; the page's bytes, screen and dialogue as text are the native
 // program's, and, in Chromium, what the page holds grew by less than 24 MB.
-async function atEnd(page, line, last, at, heldAtStart) {
+async function atEnd(page, line, last, at, heldAtStart, printed) {
   const stopped = last.typed.includes("\x03");
   await page.waitFor(() => window.suite.state === "finished", null, 300000, "the program does not end");
   await page.evaluate(() => window.suite.rendered());
@@ -142,6 +169,9 @@ async function atEnd(page, line, last, at, heldAtStart) {
   const written = await count(page);
   await compareLog(page, shownAtEnd);
   if (line.audit) await audit(page, "at the end");
+  if (line.copyAll) await checkCopyAll(page, line[2], shownAtEnd);
+  if (printed) await checkPrinted(page, printed, shownAtEnd, await page.evaluate(() => document.getElementById("state").textContent));
+  await checkNoViolations(page);
   await compareBytes(page, last, stopped, written);
   compareScreens(last, { shownMidway: at.shownMidway, shownAtEnd, middle: at.middle, typedAhead: at.typedAhead, written });
   // The page keeps 8 MiB of the output for this test, 1 MiB to draw again and 256 KiB of

@@ -17,7 +17,7 @@
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
-// focus; resize(size) gives the page another window; reload() loads it again; memoryUsed()
+// focus; drag(from, to) presses the mouse at one point of the window and lets it go at another; resize(size) gives the page another window; reload() loads it again; memoryUsed()
 // the bytes it holds after a garbage collection, inFrame(fn, arg) runs in its first frame,
 // accessibilityTree() its nodes and
 // installabilityErrors() what keeps it from being installed, where the engine tells
@@ -230,6 +230,16 @@ class PuppeteerPage extends Page {
     return this.page.click(selector);
   }
 
+  // The mouse pressed at `from` and let go at `to`, points in the window, as a selection is
+  // made.
+  async drag([fromX, fromY], [toX, toY]) {
+    const { mouse } = this.page;
+    await mouse.move(fromX, fromY);
+    await mouse.down();
+    await mouse.move(toX, toY, { steps: 8 });
+    await mouse.up();
+  }
+
   // A finger taps what is in view: the element is scrolled into it first. It taps low on
   // the element, where a scroll bar under it could take the tap.
   // In a page zoomed in, the point is where the zoomed view shows it: DevTools takes it in
@@ -247,6 +257,11 @@ class PuppeteerPage extends Page {
 
   screenshot(path) {
     return this.page.screenshot({ path });
+  }
+
+  // The page printed to a PDF at `path`, its backgrounds too, as a browser set to print them.
+  pdf(path) {
+    return this.page.pdf({ path, printBackground: true });
   }
 
   close() {
@@ -420,6 +435,12 @@ class WebKitPage extends Page {
     await (await this.driver.findElement(By.css(selector))).click();
   }
 
+  // (The frame is at the window's top left.)
+  async drag([fromX, fromY], [toX, toY]) {
+    const at = (x, y) => ({ origin: Origin.VIEWPORT, x: Math.round(x), y: Math.round(y) });
+    await this.driver.actions().move(at(fromX, fromY)).press().move({ ...at(toX, toY), duration: 200 }).release().perform();
+  }
+
   // WebKitGTK's WebDriver turns a touch into mouse events: the page is told first, by the
   // pointer event a touch screen begins with, that a finger is down there. The finger goes
   // where the window shows the element, low on it as in Chromium and Firefox. (The frame is
@@ -441,6 +462,10 @@ class WebKitPage extends Page {
 
   async screenshot(path) {
     writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+  }
+
+  pdf() {
+    throw new Error("WebKit's WebDriver prints nothing");
   }
 
   async close() {}

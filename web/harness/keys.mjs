@@ -4,6 +4,9 @@
 // After every button the keys must go where they went before, and after Run again or a
 // program button to where the user types.
 import assert from "node:assert/strict";
+import { addressed, expectAddress } from "./address.mjs";
+import { selectAndCopy } from "./copy.mjs";
+import { PROGRAMS } from "./table.mjs";
 import { expectFocus, focus, resized, zoomed } from "./view.mjs";
 
 // The keys of a step one by one, each a key or one of the steps of table.mjs.
@@ -15,6 +18,12 @@ export function tokens(keys) {
     if (size) return { raw, resize: { width: Number(size[1]), height: Number(size[2]) } };
     if (action === "zoom") return { raw, zoom: 2 };
     if (action.startsWith("key:")) return { raw, tabTo: action.slice(4), again: action === "key:again" };
+    if (action === "enter") return { raw, again: true, enter: true };
+    const copy = action.match(/^copy:(.*)…(.*)$/s);
+    if (copy) return { raw, copy: { from: copy[1], to: copy[2] } };
+    const moved = action.match(/^(#|back:|forward:)(.*)$/);
+    if (moved?.[1] === "#" && !PROGRAMS.includes(moved[2])) return { raw, address: "#", name: moved[2], stays: true };
+    if (moved) return { raw, choose: moved[2], name: moved[2], address: moved[1].replace(":", "") };
     return action === "again" ? { raw, again: true } : { raw, choose: action };
   });
 }
@@ -77,10 +86,14 @@ export async function press(page, how, keys, run, fontsAtLoad) {
     else if (token.resize) await resized(page, how, token, fontsAtLoad);
     else if (token.zoom) await zoomed(page, how, token);
     else if (token.tabTo) await tabbedTo(page, token, typingPlace);
+    else if (token.copy) await selectAndCopy(page, token.copy);
+    else if (token.address) await addressed(page, token, how);
+    else if (token.enter) await page.type("\n");
     else if (restarts(token)) {
       const selector = token.again ? "#again" : `nav button[data-program="${token.choose}"]`;
       await (how === "touch" ? page.tap(selector) : page.click(selector));
       await expectFocus(page, typingPlace, token.raw);
+      if (token.choose) await expectAddress(page, token.choose, token.raw);
     } else if (buttons[token.key] && (how !== "keys" || token.key === "⏎")) await pressButton(page, how, buttons[token.key]);
     else await page.type(token.key);
   }

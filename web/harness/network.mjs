@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { nativeOutput, site } from "./build.mjs";
 import { screen } from "./screens.mjs";
 import { serve } from "./serve.mjs";
-import { PROGRAMS } from "./table.mjs";
+import { PROGRAMS, RUN_AGAIN } from "./table.mjs";
 import { controls, focus } from "./view.mjs";
 import { pause } from "./waits.mjs";
 
@@ -113,10 +113,11 @@ export async function endedWithNothing(page, program, status) {
   const failed = !status.endsWith("was stopped.");
   // On the screen, nothing of the program's, a first turn shown ahead of it gone too; of a
   // stop, its echo.
-  const wanted = { status, notice: failed ? status : null, announced: status, written: 0, screen: failed ? "" : "^C" };
+  const told = `${status} ${RUN_AGAIN}`;
+  const wanted = { status: told, notice: failed ? status : null, announced: told, written: 0, screen: failed ? "" : "^C" };
   // Else the checks below tell what the page says instead.
   await page.waitFor((text) => window.suite.state === "finished" &&
-                     document.getElementById("announcement").textContent.endsWith(text), status, 10000, "")
+                     document.getElementById("announcement").textContent.endsWith(text), told, 10000, "")
     .catch(() => {});
   assert.deepEqual(await page.evaluate(said), wanted, "at the end of a run that never started");
   assert.deepEqual(await page.evaluate(controls), { program, state: "finished", runAgain: true, endInput: false, stop: false },

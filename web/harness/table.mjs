@@ -10,6 +10,7 @@ const KEYBOARD_OPEN = { width: 390, height: 460 }; // a phone with its touch key
 const TABLET = { width: 820, height: 1180 };
 const NARROW = { width: 320, height: 640 };
 const ZOOMED = { width: 640, height: 400 }; // a laptop's window with the page zoomed to 200 %
+const NARROW_LAPTOP = { width: 480, height: 800 }; // where gradepoint's first line wraps
 
 // Stands for a prompt: two looks a moment apart see the program's output grow.
 export const WRITING = Symbol("writing");
@@ -20,6 +21,10 @@ export const LOADING = Symbol("loading");
 // Stands for a prompt: the program has ended with `status`, having written nothing, and
 // writes nothing after; then the server is mended (see failing below).
 const ended = (status) => ({ status });
+// Stands for a prompt: the program has ended, and the status says how to run it again: the
+// words after how it ended. The keys typed then, up to ENTER, reach nothing and show nothing.
+export const ENDED = Symbol("ended");
+export const RUN_AGAIN = "Press Enter to run it again.";
 
 // What a step does besides typing: a paste, a program button, Run again, another window.
 const paste = (text) => `⟦${text}⟧`;
@@ -27,11 +32,26 @@ const choose = (program) => `⟪${program}⟫`;
 const AGAIN = "⟪again⟫";
 const resize = ({ width, height }) => `⟪${width}x${height}⟫`;
 const ZOOM = "⟪zoom⟫"; // a pinch zoom to twice the size
+// Enter typed once the program has ended, which runs it again.
+const ENTER = "⟪enter⟫";
+// The screen's lines from the last that begins with `from` to the next that begins with `to`,
+// selected with the mouse, then Ctrl-C: they are copied, and the program runs on.
+const copy = (from, to) => `⟪copy:${from}…${to}⟫`;
+// The address: #name typed into it (a name of no program's too), back and forward, and the
+// program that they must choose.
+const address = (name) => `⟪#${name}⟫`;
+const back = (program) => `⟪back:${program}⟫`;
+const forward = (program) => `⟪forward:${program}⟫`;
 // Tab until a button has the focus, then Enter.
 const byKeyboard = (id) => `⟪key:${id}⟫`;
 // Lines where axe looks at the page, while the program waits for the first answer and at
 // the end.
 const audited = (line) => Object.assign(line, { audit: true });
+// Lines where Copy all is pressed at the end, as the line types: it copies the dialogue.
+const copiedWhole = (line) => Object.assign(line, { copyAll: true });
+// Lines printed at the end, in the engines whose automation prints (Chromium and Firefox).
+const printed = (line) => Object.assign(line, { print: true, engines: ["chromium", "firefox"],
+                                                why: "WebKit's WebDriver cannot print" });
 // Lines where a screenshot at the first prompt shows the terminal's focus ring and the chosen
 // program (view.mjs).
 const looked = (line) => Object.assign(line, { looked: true });
@@ -123,12 +143,12 @@ export const DIALOGUES = [
   ["arithloop", LAPTOP, "keys", "calculator :", paste("2\n7\n3\n+\n"), "first number....", "8\n", "second number....", "-2\n", "operator..", "/\n"],
   ["gradepoint", PHONE, "touch", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "3.9\b5\n", "lab course grade point :", "4 3.5 2.25\n", "theory course grade point :", "1e1\n", "fourth theory course grade point", "3\n"],
   ["arithloop", PHONE, "touch", "calculator :", "2⏎", "first number....", "-2147483648⏎", "second number....", "-1\n", "operator..", "/⏎", "first number....", "5\x04\x04"],
-  ["signtest", TABLET, "touch", "confused number...", "0⏎"],
+  copiedWhole(["signtest", TABLET, "touch", "confused number...", "0⏎"]),
   audited(["factorlist", NARROW, "touch", "divisor number", "1⏎", "limit...", "6⏎"]),
   ["durasplit", ZOOMED, "keys", "number of the day...", "731\n"],
   ["factorlist", WIDE, "keys", "divisor number", "2\n", "limit...", "720\n", "by...Please enter your limit...", "6\n"], // a turn of more lines than are said
   stillCursor(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "9\n", "second number....", "4\n", "operator..", "%\n"]),
-  looked(["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"]),
+  copiedWhole(looked(["signtest", LAPTOP, "tab", "confused number...", "1" + byKeyboard("stop") + byKeyboard("again"), "confused number...", "-⇤\t5\n"])),
   ["sqrtloop", PHONE, "touch", "root finding", "3⏎", "number...", resize(TURNED) + "9⏎", "byPlease enter your number...", resize(KEYBOARD_OPEN) + "2⏎", "byPlease enter your number...", resize(PHONE) + "1\x04\x04"],
   ["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", resize(PHONE) + "2\n", "theory course grade point :", "4\n", "lab course grade point :", resize(LAPTOP) + "3\n", "theory course grade point :", "2 1 0 4\n"],
   ["sqrtloop", LAPTOP, "pointer", "root finding", "3\n", "number...", "16\n", "byPlease enter your number...", "2\x04\x04"],
@@ -162,6 +182,12 @@ export const DIALOGUES = [
   underPolicy((address) => `default-src 'self'; script-src ${address}opening.js`)(["gradepoint", LAPTOP, "keys", cannot(REFUSED)]),
   without("/app.js")(["durasplit", LAPTOP, "keys", cannot(MISSING)]),
   asFile(["sqrtloop", LAPTOP, "keys", cannot(AS_FILE)]),
+  // Copy, print and the address, as on any page; the keys once a program has ended.
+  copiedWhole(["gradepoint", NARROW_LAPTOP, "keys", "theory course :", copy("This program only", "Grade ") + "4\n", "lab course :", "2\n", "theory course grade point :", copy("Please type", "Please input") + "4 3.75 3.5 3.25 3 2.75\n"]),
+  printed(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4 3.75 3.5 3.25 3 2.75\n"]),
+  printed(["lettertri", PHONE, "touch", "targeted number....", "100⏎"]), // pages of it
+  ["arithloop", LAPTOP, "keys", "calculator :", choose("signtest"), "confused number...", address("arithloop"), "calculator :", back("signtest"), "confused number...", forward("arithloop"), "calculator :", address("dialogue") + "1\n", "first number....", "6\n", "second number....", "7\n", "operator..", "*\n"],
+  ["signtest", LAPTOP, "keys", "confused number...", "7\n", ENDED, "7hello\b\x04\x03" + ENTER, "confused number...", "-3\n"],
   pinched(["gradepoint", PHONE, "touch", "theory course :", ZOOM + "4⏎", "lab course :", "2⏎", "theory course grade point :", "4⏎", "lab course grade point :", resize(KEYBOARD_OPEN) + "3⏎", "theory course grade point :", resize(PHONE) + "2 1 0 4⏎"]),
 ];
 

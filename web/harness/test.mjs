@@ -55,8 +55,9 @@ test("the page in every engine", async (t) => {
             const skip = line.engines && !line.engines.includes(engine) && (line.why ?? `in ${line.engines.join(", ")} only`);
             const shot = (size.width < 500 || program === "gradepoint") && `${engine}-${index + 1}-${program}-${size.width}.png`;
             const looks = line.looked && `${engine}-${index + 1}-${program}-looks.png`;
+            const printed = line.print && join(shots, `${engine}-${index + 1}-${program}-printed.pdf`);
             await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, () =>
-              open(browser, line, address, engine, (page, faults) => play(page, line, engine, { faults, fontsAtLoad, shot, looks })));
+              open(browser, line, address, engine, (page, faults) => play(page, line, engine, { faults, fontsAtLoad, shot, looks, printed })));
           }
           for (const line of only ? [] : FRAMES)
             await t.test(`in a course page's frame, ${line[0] === null ? "no sandbox" : `sandbox "${line[0]}"`}`, () =>

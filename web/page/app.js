@@ -4,6 +4,7 @@
 // program's output reaches the terminal at the pace it renders (output.js). The terminal
 // comes once the first program's module is in; till then a plain view stands for it
 // (plain.js).
+import { copyText } from "./clipboard.js";
 import { LineDiscipline } from "./line.js";
 import { LoadFailed, load, loadEarly, loaded } from "./loader.js";
 import { Record, TerminalOutput } from "./output.js";
@@ -43,8 +44,17 @@ let terminal = null; // xterm.js's, once it is in
 let current = null; // the program on screen: { name, line, run, record }
 
 // The keys for the program on screen; those typed before the first one starts wait for it.
+// Once it has ended they reach no dialogue: Enter runs it again, as Run again does, and what
+// follows it goes to the new run.
 let early = "";
-const type = (keys) => (current ? current.line.type(keys) : (early += keys));
+function type(keys) {
+  if (!current) return void (early += keys);
+  if (!current.ended) return current.line.type(keys);
+  const enter = keys.search(/[\r\n]/);
+  if (enter < 0) return;
+  $("again").onclick();
+  type(keys.slice(enter + 1));
+}
 // What was typed before the first program, once: before the page was set up (opening.js), then
 // since.
 const typedBefore = () => {
@@ -196,7 +206,13 @@ function linkIcons() {
                        link({ rel: "apple-touch-icon", href: "icons/192.png" }));
 }
 
+// How the run ended, and how to run it again.
 function verdict(name, status) {
+  return `${ending(name, status)} ${AGAIN}`;
+}
+const AGAIN = "Press Enter to run it again.";
+
+function ending(name, status) {
   if (status instanceof Stopped) return `${name} was stopped.`;
   if (status instanceof LoadFailed) return status.message;
   if (typeof status === "number") return `${name} has finished (exit status ${status}).`;
@@ -228,6 +244,7 @@ async function run(name) {
   } catch (error) {
     status = error;
   }
+  thisRun.ended = true;
   if (current === thisRun) {
     const from = document.activeElement;
     turn("finished", verdict(name, status));
@@ -303,16 +320,16 @@ function styleSheet(href) {
 }
 
 async function openTerminal() {
-  let makeTerminal, openWithStyles;
+  let makeTerminal, openIn;
   try {
-    [{ makeTerminal, openWithStyles }] = await Promise.all([import("./terminal.js"), styleSheet("vendor/xterm/xterm.css")]);
+    [{ makeTerminal, openIn }] = await Promise.all([import("./terminal.js"), styleSheet("vendor/xterm/xterm.css")]);
   } catch (error) {
     console.error(error);
     screen.plainOnly();
     return;
   }
   const made = makeTerminal(fontOf("--terminal-font"), fontSize());
-  openWithStyles(made.terminal, $("terminal"));
+  openIn(made.terminal, $("terminal"));
   made.terminal.onData(type);
   leaveToTouchTyping(made.terminal.textarea);
   made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place
@@ -348,6 +365,7 @@ const typing = () => (touching() ? $("line") : terminal ?? plain);
 // `byUser`: a button was clicked, and the keys go to the new run from then on (the Run
 // again button hides itself, and would take the focus with it).
 function choose(name, description, byUser) {
+  if (byUser) nameInAddress(name);
   for (const button of document.querySelectorAll("nav button"))
     button.setAttribute("aria-pressed", String(button.dataset.program === name));
   $("what").textContent = description;
@@ -357,6 +375,27 @@ function choose(name, description, byUser) {
   };
   if (byUser || !touching()) typing().focus();
   run(name);
+}
+
+// The address names the program on screen, so that it opens what the page shows: a program
+// chosen is a new entry of the tab's history, as a link to it would be, and back and forward
+// go through those chosen. A name typed into the address, or reached by back or forward,
+// chooses that program; the site's address alone is gradepoint's; any other word after "#"
+// (an anchor of the page's) leaves the program as it is.
+const named = () => (location.hash === "" ? PROGRAMS[0] : PROGRAMS.find(([name]) => `#${name}` === location.hash));
+
+function nameInAddress(name) {
+  if (named()?.[0] === name) return;
+  try {
+    history.pushState(null, "", `#${name}`);
+  } catch {
+    // a page whose history cannot be written (an opaque origin's): the address stays
+  }
+}
+
+function followAddress() {
+  const found = named();
+  if (found && found[0] !== current?.name) choose(...found, true);
 }
 
 // On a touch screen the user types into a plain field: a touch keyboard types into the
@@ -402,6 +441,16 @@ function setUpTyping() {
   leaveToTouchTyping($("keys"));
 }
 
+// The whole dialogue as text, to paste elsewhere: a button's, for the keyboard, a finger and a
+// screen reader alike, which says once what it did.
+function copyDialogue() {
+  const copied = copyText(transcript.text());
+  const said = $("copied");
+  said.textContent = copied ? "The dialogue is copied." : "This browser let the page copy nothing.";
+  clearTimeout(copyDialogue.saying);
+  copyDialogue.saying = setTimeout(() => (said.textContent = ""), 5000);
+}
+
 // The page is as high as what the window shows, which a touch keyboard makes smaller; a
 // pinch zoom shows less of the page too, but by its scale, and leaves it as it was. At
 // another width the font is the one a load at that width has (the style sheet's).
@@ -431,7 +480,10 @@ function setUp() {
   // The buttons are in the page as it comes (web/first-view.mjs).
   for (const [name, description] of PROGRAMS)
     document.querySelector(`nav button[data-program="${name}"]`).onclick = () => choose(name, description, true);
+  window.addEventListener("hashchange", followAddress);
+  window.addEventListener("popstate", followAddress);
   setUpTyping();
+  $("copy").onclick = copyDialogue;
   if (!touching()) plain.focus();
 }
 

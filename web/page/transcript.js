@@ -70,6 +70,19 @@ export class Transcript {
     return this.shown ?? Promise.resolve();
   }
 
+  // The dialogue as it stands, to copy: the lines shown, then those written since, each ended
+  // with "\n"; the note of lines left out first.
+  text() {
+    const lines = [...this.log.children].slice(1).map((element) => element.textContent);
+    for (const { lines: more, continues } of [...this.due, { lines: [...this.lines, this.row.trimEnd()], continues: this.continues }]) {
+      if (continues) lines.pop(); // the line that was open, written on since
+      lines.push(...more);
+    }
+    while (lines.at(-1) === "") lines.pop();
+    if (this.note.textContent !== "") lines.unshift(this.note.textContent);
+    return lines.map((line) => `${line}\n`).join("");
+  }
+
   // Like a terminal, given "\r\n" for each line end: "\r" goes to the line's start, "\b"
   // back one place, and the rest is written over what is there.
   write(part) {
