@@ -34,5 +34,5 @@ page = fill(page, `<nav id="programs" aria-label="Programs"></nav>`,
 page = fill(page, `<p id="what"></p>`, `<p id="what">${escape(description)}</p>`);
 // A line end just after <pre> is dropped by the parser: one more keeps the text's own.
 page = fill(page, `<pre id="plain" aria-hidden="true"></pre>`,
-            `<pre id="plain" aria-hidden="true" data-foretold="${name}">\n${escape(turn)}<span class="cursor"> </span></pre>`);
+            `<pre id="plain" aria-hidden="true" data-foretold="${name}">\n${escape(turn)}<wbr><span class="cursor"> </span></pre>`);
 writeFileSync(join(site, "index.html"), page);

@@ -5,7 +5,9 @@
 import assert from "node:assert/strict";
 import { expectFocus } from "./view.mjs";
 
+// (WebKit's WebDriver may give a tap's click after its actions have returned.)
 export async function expectAddress(page, program, after) {
+  await page.waitFor((hash) => location.hash === hash, `#${program}`, 5000, "").catch(() => {});
   assert.equal(await page.evaluate(() => location.hash), `#${program}`, `the address after ${after}`);
 }
 

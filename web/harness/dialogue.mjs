@@ -11,6 +11,7 @@ import { endedWithNothing, mend, typedWhileLoading, watchLoads, whileLoading } f
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
 import { FIRST_TURN_LINE, audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
 import { checkPrinted } from "./print.mjs";
+import { checkForcedColours, checkMinimumFont } from "./reader.mjs";
 import { ENDED, LOADING, PROGRAMS, RUN_AGAIN, WRITING } from "./table.mjs";
 import { checkInView, checkLooks, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
 import { checkNoViolations, watchViolations } from "./violations.mjs";
@@ -27,7 +28,9 @@ const count = (page) => page.evaluate(() => window.suite.digest().count);
 // `looks`: the name of the screenshot where the focus ring and the chosen program are looked
 // at, on a line marked so, at its first prompt.
 // `printed`: the name of the PDF that the page is printed to at the end, on a line marked so.
-export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, looks, printed }) {
+// `forced`: the start of the names of the screenshots where forced colours are looked at, on a
+// line with them.
+export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, looks, printed, forced }) {
   const [, size, how, ...steps] = line;
   const runs = runsOf(line).map((run) => ({ ...run, typed: "" }));
   const last = runs.at(-1);
@@ -54,7 +57,11 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
       mend(faults); // before Run again
     } else {
       await atPrompt(page, line, prompt, { program, whole: oneTurn(steps, step), at, last: at.run === runs.length - 1 });
-      if (looks && at.run === 0 && at.inRun === 0) await checkLooks(page, join(shots, looks));
+      if (at.run === 0 && at.inRun === 0) {
+        if (looks) await checkLooks(page, join(shots, looks));
+        if (line.settings?.minimumFontSize) await checkMinimumFont(page, line.settings.minimumFontSize);
+        if (forced) await checkForcedColours(page, join(shots, forced), "Grade ");
+      }
     }
     if (step === 4 && shot) await page.screenshot(join(shots, shot));
     await press(page, how, keys, runs[at.run], fontsAtLoad);

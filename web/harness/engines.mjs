@@ -23,8 +23,10 @@
 // installabilityErrors() what keeps it from being installed, where the engine tells
 // (Chromium), else null.
 import { spawn } from "node:child_process";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
 import { Origin, Pointer } from "selenium-webdriver/lib/input.js";
@@ -72,23 +74,31 @@ function script(fn, arg) {
 
 // `desktop`: the browser's window on that display and session (desktop.mjs) instead of
 // headless, with its accessibility on for the screen reader there.
-export async function launch(engine, desktop = null, { loads = true } = {}) {
+// `settings`, a reader's own, where the engine's automation can set them (Chromium, Firefox):
+// `minimumFontSize` (px) and `forcedColours` (a high-contrast theme's, in Chromium emulated).
+export async function launch(engine, desktop = null, { loads = true, settings = {} } = {}) {
   const lacking = missing(engine);
   if (lacking) throw new Error(lacking);
-  if (engine === "webkit") return launchWebKit(loads);
+  if (engine === "webkit") {
+    if (Object.keys(settings).length > 0) throw new Error("WebKit's WebDriver sets no reader's settings");
+    return launchWebKit(loads);
+  }
   const headless = !desktop;
   const env = desktop ? desktop.env : process.env;
+  const profile = engine === "chromium" ? chromiumProfile(settings) : null;
   const browser = await puppeteer.launch(engine === "chromium"
-    ? { executablePath: "/usr/bin/chromium", headless, env,
+    ? { executablePath: "/usr/bin/chromium", headless, env, userDataDir: profile ?? undefined,
         args: [...CHROMIUM_FLAGS, ...(desktop ? CHROMIUM_DESKTOP : [])] }
-    : { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless, env,
+    : { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless, env, extraPrefsFirefox: firefoxPrefs(settings),
         args: desktop ? ["--width", `${desktop.width}`, "--height", `${desktop.height}`] : [] });
   return {
     version: await browser.version(),
     async open(url, { width, height, touch = false, slowdown = 1, traced = false, scripts = true, reducedMotion = false }) {
       const page = await browser.newPage();
       if (!scripts) await page.setJavaScriptEnabled(false);
-      if (reducedMotion) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+      const features = [...(reducedMotion ? [{ name: "prefers-reduced-motion", value: "reduce" }] : []),
+                        ...(settings.forcedColours && engine === "chromium" ? [{ name: "forced-colors", value: "active" }] : [])];
+      if (features.length > 0) await page.emulateMediaFeatures(features);
       const mobile = touch && engine === "chromium";
       await page.setViewport({ width, height, hasTouch: mobile, isMobile: mobile });
       if (slowdown !== 1) await page.emulateCPUThrottling(slowdown);
@@ -102,8 +112,29 @@ export async function launch(engine, desktop = null, { loads = true } = {}) {
       const target = await browser.waitForTarget((found) => found.type() === "page" && found.url() === url);
       return new PuppeteerPage(await target.page(), engine, false);
     },
-    close: () => browser.close(),
+    close: async () => {
+      await browser.close();
+      if (profile) rmSync(profile, { recursive: true, force: true });
+    },
   };
+}
+
+// A profile of Chromium's own for a minimum font size, which only its preferences set; null
+// for none.
+function chromiumProfile({ minimumFontSize }) {
+  if (!minimumFontSize) return null;
+  const profile = mkdtempSync(join(tmpdir(), "chromium-"));
+  mkdirSync(join(profile, "Default"));
+  writeFileSync(join(profile, "Default", "Preferences"),
+                JSON.stringify({ webkit: { webprefs: { minimum_font_size: minimumFontSize, minimum_logical_font_size: minimumFontSize } } }));
+  return profile;
+}
+
+// Firefox's: `document_color_use` 2 uses the system's colours alone, as a high-contrast theme
+// does.
+function firefoxPrefs({ minimumFontSize, forcedColours }) {
+  return { ...(minimumFontSize ? { "font.minimum-size.x-western": minimumFontSize } : {}),
+           ...(forcedColours ? { "browser.display.document_color_use": 2 } : {}) };
 }
 
 class Page {

@@ -33,6 +33,7 @@ export const OPENINGS = [
 
 const LAYOUT_SHIFT_MOST = 0.01;
 const RING = 6; // the focus ring's reach beyond the terminal's box (style.css)
+const PADDING = 4; // the box's padding on a phone, the least (style.css)
 
 // What the page shows of the opening program; run in the page.
 function opening() {
@@ -48,6 +49,7 @@ function opening() {
     loading: seen(notice) ? notice.textContent : null,
     terminal: box(document.getElementById("terminal")),
     cursor: cursor && seen(plain) ? box(cursor) : null,
+    terminalCursor: plain ? null : document.querySelector("#terminal .xterm-rows .xterm-cursor")?.getBoundingClientRect().toJSON() ?? null,
   };
 }
 
@@ -169,8 +171,11 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
       // box, the question.
       const { top, bottom, left, right } = before.terminal;
       const regions = [{ top: 0, bottom: top - RING, left: 0, right: size.width }];
-      if (program === "gradepoint") regions.push({ top, bottom, left, right });
-      const count = moved(readPng(readFileSync(first)), readPng(readFileSync(last)), regions, before.cursor);
+      // (Its text lies inside its padding, where the focus ring's round corners do not reach.)
+      if (program === "gradepoint") regions.push({ top: top + PADDING, bottom: bottom - PADDING, left: left + PADDING, right: right - PADDING });
+      // The terminal's cursor, at the end of a line as wide as the box, stays on its last cell,
+      // where the plain view's is on the next row.
+      const count = moved(readPng(readFileSync(first)), readPng(readFileSync(last)), regions, [before.cursor, after.terminalCursor]);
       assert.equal(count, 0, `${count} pixels moved between the first frame and the terminal's, ${where} (${first}, ${last})`);
       if (engine === "chromium") {
         const shift = await page.evaluate(layoutShift);
@@ -187,13 +192,13 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
 const inside = (box, within) => box && box.top >= within.top && box.bottom <= within.bottom && box.left >= within.left &&
   box.right <= within.right;
 
-// The pixels in `regions`, the cell `cursor` aside, of each screenshot that the other has
+// The pixels in `regions`, the cells of `cursors` aside, of each screenshot that the other has
 // nowhere within a pixel's distance, to 96 of 255 in each colour: text that moves by
 // less than a pixel is drawn with other shades at its edges, and no further.
 const NEAR = 96;
-function moved(a, b, regions, cursor) {
-  const inCursor = (x, y) => cursor && x >= cursor.left - 2 && x <= cursor.right + 2 && y >= cursor.top - 2 &&
-    y <= cursor.bottom + 2;
+function moved(a, b, regions, cursors) {
+  const inCursor = (x, y) => cursors.some((cursor) => cursor && x >= cursor.left - 2 && x <= cursor.right + 2 &&
+    y >= cursor.top - 2 && y <= cursor.bottom + 2);
   const near = (from, to, x, y, region) => {
     const colour = from.pixel(x, y);
     for (let j = Math.max(region.top, y - 1); j <= Math.min(region.bottom - 1, y + 1); ++j)

@@ -52,6 +52,10 @@ const copiedWhole = (line) => Object.assign(line, { copyAll: true });
 // Lines printed at the end, in the engines whose automation prints (Chromium and Firefox).
 const printed = (line) => Object.assign(line, { print: true, engines: ["chromium", "firefox"],
                                                 why: "WebKit's WebDriver cannot print" });
+// Lines in a browser of their own with a reader's settings (engines.mjs), where its automation
+// sets them: the terminal follows them, at the first prompt (reader.mjs).
+const readerSets = (settings) => (line) => Object.assign(line, { settings, engines: ["chromium", "firefox"],
+                                                                 why: "WebKit's WebDriver sets no reader's settings" });
 // Lines where a screenshot at the first prompt shows the terminal's focus ring and the chosen
 // program (view.mjs).
 const looked = (line) => Object.assign(line, { looked: true });
@@ -188,6 +192,9 @@ export const DIALOGUES = [
   printed(["lettertri", PHONE, "touch", "targeted number....", "100⏎"]), // pages of it
   ["arithloop", LAPTOP, "keys", "calculator :", choose("signtest"), "confused number...", address("arithloop"), "calculator :", back("signtest"), "confused number...", forward("arithloop"), "calculator :", address("dialogue") + "1\n", "first number....", "6\n", "second number....", "7\n", "operator..", "*\n"],
   ["signtest", LAPTOP, "keys", "confused number...", "7\n", ENDED, "7hello\b\x04\x03" + ENTER, "confused number...", "-3\n"],
+  readerSets({ minimumFontSize: 20 })(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "4 3 2 1 0 4\n"]),
+  readerSets({ minimumFontSize: 20 })(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "\x03"]),
+  readerSets({ forcedColours: true })(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "\x03"]),
   pinched(["gradepoint", PHONE, "touch", "theory course :", ZOOM + "4⏎", "lab course :", "2⏎", "theory course grade point :", "4⏎", "lab course grade point :", resize(KEYBOARD_OPEN) + "3⏎", "theory course grade point :", resize(PHONE) + "2 1 0 4⏎"]),
 ];
 

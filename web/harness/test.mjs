@@ -32,6 +32,7 @@ import { OPENINGS, TYPED, checkOpening, checkTypedThrough } from "./first-frame.
 import { fetchedTwice, onServerOfItsOwn, saysItCannotRun, terminalTakesOver } from "./network.mjs";
 import { serve } from "./serve.mjs";
 import { DIALOGUES } from "./table.mjs";
+import { PHONE_WIDTHS, checkScaleWhole } from "./widths.mjs";
 import { checkInstallable, underWorker } from "./worker.mjs";
 
 const engines = (process.env.ENGINES ?? "chromium,firefox,webkit").split(",");
@@ -56,8 +57,17 @@ test("the page in every engine", async (t) => {
             const shot = (size.width < 500 || program === "gradepoint") && `${engine}-${index + 1}-${program}-${size.width}.png`;
             const looks = line.looked && `${engine}-${index + 1}-${program}-looks.png`;
             const printed = line.print && join(shots, `${engine}-${index + 1}-${program}-printed.pdf`);
-            await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, () =>
-              open(browser, line, address, engine, (page, faults) => play(page, line, engine, { faults, fontsAtLoad, shot, looks, printed })));
+            const forced = line.settings?.forcedColours && `${engine}-${index + 1}-${program}-forced`;
+            await t.test(`${program} ${size.width}x${size.height} ${how} (${index + 1})`, { skip }, async () => {
+              // A reader's settings are the browser's: it is one of the line's own.
+              const own = line.settings && (await launch(engine, null, { settings: line.settings }));
+              try {
+                await open(own || browser, line, address, engine, (page, faults) =>
+                  play(page, line, engine, { faults, fontsAtLoad: own ? new Map() : fontsAtLoad, shot, looks, printed, forced }));
+              } finally {
+                await own?.close();
+              }
+            });
           }
           for (const line of only ? [] : FRAMES)
             await t.test(`in a course page's frame, ${line[0] === null ? "no sandbox" : `sandbox "${line[0]}"`}`, () =>
@@ -76,6 +86,10 @@ test("the page in every engine", async (t) => {
           for (const line of TYPED)
             await t.test(`before app.js: typed through the set-up, ${line[0].width}x${line[0].height} ${line[1]}`, () =>
               checkTypedThrough(early, engine, site, line));
+          for (const [width, where = null] of PHONE_WIDTHS) {
+            const skip = (where && !where.includes(engine) && `in ${where.join(", ")} only: WebKitGTK draws the font's advances on whole pixels`) || false;
+            await t.test(`the grading scale whole at ${width} px`, { skip }, () => checkScaleWhole(early, site, width));
+          }
         } finally {
           await early.close();
         }

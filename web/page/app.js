@@ -32,9 +32,9 @@ if (document.getElementById("plain").dataset.foretold === opening[0])
 
 const $ = (id) => document.getElementById(id);
 
-// The terminal's font, the style sheet's for the window's width.
+// The terminal's font, the style sheet's for the window's width, at the size it is drawn.
 const fontOf = (property) => getComputedStyle(document.documentElement).getPropertyValue(property).trim();
-const fontSize = () => parseFloat(fontOf("--terminal-font-size"));
+const fontSize = () => start?.fontSize() ?? parseFloat(fontOf("--terminal-font-size"));
 
 const transcript = new Transcript($("log"), $("announcement"));
 const plain = new PlainView($("plain"), $("keys"), (keys) => type(keys));

@@ -34,7 +34,8 @@
 // - cannotRun(): whether the page says it cannot run;
 // - takeTyped(): what was typed until then, as a terminal sends it, once;
 // - keepTyped(keys): keys for the page's next load, which a new version is to show;
-// - spaceText(): the plain view's text spaced again, at a new size of its box or font.
+// - spaceText(): the plain view's text spaced again, at a new size of its box or font;
+// - fontSize(): the size that the terminal's font is drawn at, in px.
 {
   const root = document.documentElement;
   const programs = (root.dataset.programs ?? "gradepoint").split(" ");
@@ -73,10 +74,9 @@
   start.spaceText = () => {
     const plain = document.getElementById("plain");
     if (!plain) return;
-    const style = getComputedStyle(root);
     try {
       const context = new OffscreenCanvas(1, 1).getContext("2d");
-      context.font = `${style.getPropertyValue("--terminal-font-size")} ${style.getPropertyValue("--terminal-font")}`;
+      context.font = `${start.fontSize()}px ${getComputedStyle(root).getPropertyValue("--terminal-font")}`;
       const { width, fontBoundingBoxAscent: ascent, fontBoundingBoxDescent: descent } = context.measureText("W");
       const pixels = devicePixelRatio;
       root.style.setProperty("--terminal-line-height", `${Math.ceil((ascent + descent) * pixels) / pixels}px`);
@@ -85,6 +85,31 @@
       root.style.setProperty("--terminal-letter-spacing", `${cell - width}px`);
     } catch {
       // no such measure here: the terminal measures otherwise too, and the font's own is near it
+    }
+  };
+
+  // The size that the terminal's font is drawn at: the style sheet's for the window's width,
+  // or more where the reader has set a minimum font size or zoomed the text alone, which a
+  // canvas's measure, the terminal's, does not see. (Drawn within a twentieth of it, it is the
+  // style sheet's: a font hinted to whole pixels is drawn a little narrower.)
+  start.fontSize = () => {
+    const style = getComputedStyle(root);
+    const size = parseFloat(style.getPropertyValue("--terminal-font-size"));
+    const font = `${size}px ${style.getPropertyValue("--terminal-font")}`;
+    const text = "W".repeat(40);
+    try {
+      const probe = document.createElement("span");
+      Object.assign(probe.style, { font, position: "absolute", visibility: "hidden", whiteSpace: "pre" });
+      probe.textContent = text;
+      document.body.append(probe);
+      const drawn = probe.getBoundingClientRect().width;
+      probe.remove();
+      const context = new OffscreenCanvas(1, 1).getContext("2d");
+      context.font = font;
+      const scale = drawn / context.measureText(text).width;
+      return scale > 1.05 ? Math.round(size * scale * 4) / 4 : size;
+    } catch {
+      return size; // no such measure here
     }
   };
 

@@ -17,9 +17,16 @@ export class PlainView {
     // The page may come with a program's first turn in it (web/first-view.mjs): the program
     // named, which is to write it again.
     this.foretold = text.dataset.foretold ?? null;
-    const cursor = text.querySelector(".cursor");
-    this.shown = cursor?.previousSibling ?? text.insertBefore(document.createTextNode(""), cursor);
-    this.cursor = cursor ?? text.appendChild(document.createElement("span"));
+    // A line as wide as the box fills it, and the cursor begins the next row, as on the
+    // terminal: a <wbr> before the cursor lets the line break there, whatever ends it (no
+    // line breaks before a space, nor before a ":").
+    let cursor = text.querySelector(".cursor");
+    if (!cursor) {
+      text.append(document.createTextNode(""), document.createElement("wbr"));
+      cursor = text.appendChild(document.createElement("span"));
+    }
+    this.shown = cursor.previousSibling.previousSibling;
+    this.cursor = cursor;
     this.cursor.className = "cursor";
     this.cursor.textContent = " ";
     if (this.foretold) this.scrollToEnd(); // its question in view, which its program does not write anew
