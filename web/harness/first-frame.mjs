@@ -20,7 +20,8 @@ import { eventually } from "./waits.mjs";
 const LAPTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844, touch: true };
 
-// The address after the site's, the window, and the program the page opens with.
+// The address after the site's, the window, the program the page opens with, and a reader's
+// settings (engines.mjs), if any.
 const PROMPTS = { gradepoint: "Please type of the number of your theory course :", signtest: "Please enter your confused number..." };
 export const OPENINGS = [
   ["", LAPTOP, "gradepoint"],
@@ -29,6 +30,8 @@ export const OPENINGS = [
   ["#signtest", PHONE, "signtest"],
   ["#dialogue", LAPTOP, "gradepoint"], // an anchor of the page's, no program's
   ["#xyz", PHONE, "gradepoint"],
+  ["", LAPTOP, "gradepoint", { minimumFontSize: 20 }], // a reader's, in a browser of its own
+  ["", PHONE, "gradepoint", { minimumFontSize: 20 }],
 ];
 
 const LAYOUT_SHIFT_MOST = 0.01;
@@ -128,7 +131,7 @@ export function layoutShift() {
 export const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain") &&
   window.suite?.state === "waiting";
 
-export async function checkOpening(browser, engine, site, [fragment, size, program], shots) {
+export async function checkOpening(browser, engine, site, [fragment, size, program, settings], shots) {
   const faults = { "/app.js": "held" };
   const server = await serve(site, { faults });
   const description = PROGRAMS.find(([name]) => name === program)[1];
@@ -151,7 +154,8 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
         assert.equal(before.loading, `Loading ${program}…`, `the loading word, ${where}`);
       }
       await checkFirstTurnOnce(page, FIRST_TURN_LINE, false); // nor given a screen reader before the program asks
-      const first = join(shots, `${engine}-opening-${program}-${size.width}-before.png`);
+      const named = `${engine}-opening-${program}-${size.width}${settings ? "-reader" : ""}`;
+      const first = join(shots, `${named}-before.png`);
       await page.screenshot(first);
       await page.evaluate(recordFrames, [PROMPTS[program], `Loading ${program}…`]);
       delete faults["/app.js"];
@@ -161,7 +165,7 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
       assert.ok(frames.length > 0 && frames.every((shown) => shown),
                 `frames ${frames.flatMap((shown, at) => (shown ? [] : [at + 1])).join(", ")} of ${frames.length} as the page set up ` +
                 `show neither the question nor the loading word, ${where}`);
-      const last = join(shots, `${engine}-opening-${program}-${size.width}-after.png`);
+      const last = join(shots, `${named}-after.png`);
       await page.screenshot(last);
       const after = await page.evaluate(opening);
       // (WebKit lays out in 64ths of a pixel, and may be one off where nothing shows.)

@@ -79,9 +79,18 @@ test("the page in every engine", async (t) => {
         const early = await launch(engine, null, { loads: false });
         try {
           for (const line of OPENINGS) {
-            const [fragment, size, program] = line;
-            await t.test(`before app.js: ${fragment || "the site's address"} ${size.width}x${size.height} (${program})`, () =>
-              checkOpening(early, engine, site, line, shots));
+            const [fragment, size, program, settings] = line;
+            const skip = (settings && engine === "webkit" && "WebKit's WebDriver sets no reader's settings") || false;
+            const under = settings ? `, ${Object.entries(settings).map(([name, value]) => `${name} ${value}`).join(", ")}` : "";
+            await t.test(`before app.js: ${fragment || "the site's address"} ${size.width}x${size.height} (${program}${under})`, { skip },
+                         async () => {
+                           const own = settings && (await launch(engine, null, { loads: false, settings }));
+                           try {
+                             await checkOpening(own || early, engine, site, line, shots);
+                           } finally {
+                             await own?.close();
+                           }
+                         });
           }
           for (const line of TYPED)
             await t.test(`before app.js: typed through the set-up, ${line[0].width}x${line[0].height} ${line[1]}`, () =>

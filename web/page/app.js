@@ -458,7 +458,10 @@ function fitToWindow() {
   const view = window.visualViewport;
   const height = Math.min(window.innerHeight, view ? view.height * view.scale : Infinity);
   document.documentElement.style.setProperty("--page-height", `${height}px`);
-  if (!terminal) return start?.spaceText();
+  if (!terminal) {
+    start?.spaceText();
+    return plain.scrollToEnd();
+  }
   if (terminal.options.fontSize !== fontSize()) {
     terminal.options.fontSize = fontSize();
     screen.fit();

@@ -35,7 +35,8 @@
 // - takeTyped(): what was typed until then, as a terminal sends it, once;
 // - keepTyped(keys): keys for the page's next load, which a new version is to show;
 // - spaceText(): the plain view's text spaced again, at a new size of its box or font;
-// - fontSize(): the size that the terminal's font is drawn at, in px.
+// - fontSize(): the size that the terminal's font is drawn at, in px;
+// - showEnd(plain): the plain view scrolled to the end of its text, as the terminal shows it.
 {
   const root = document.documentElement;
   const programs = (root.dataset.programs ?? "gradepoint").split(" ");
@@ -82,7 +83,10 @@
       root.style.setProperty("--terminal-line-height", `${Math.ceil((ascent + descent) * pixels) / pixels}px`);
       const columns = Math.floor((plain.clientWidth - parseFloat(getComputedStyle(plain).paddingRight)) / width);
       const cell = Math.round(width * columns * pixels) / pixels / columns;
-      root.style.setProperty("--terminal-letter-spacing", `${cell - width}px`);
+      // The terminal spaces each letter by its cell less its width as the page lays out 32 of
+      // them, to whole pixels (its DOM renderer's measure): at some sizes a row's letters drift
+      // off its cells by half a pixel, and the plain view's drift with them.
+      root.style.setProperty("--terminal-letter-spacing", `${cell - Math.round(width * 32) / 32}px`);
     } catch {
       // no such measure here: the terminal measures otherwise too, and the font's own is near it
     }
@@ -123,6 +127,8 @@
       if (program === programs[0]) showQuestion();
       else sayLoading();
     }],
+    // Once all under the box is in, the box is as high as it stays.
+    ["#announcement", () => program === programs[0] && showQuestion()],
   ];
   const asParsed = new MutationObserver(() => {
     while (steps.length > 0 && document.querySelector(steps[0][0])) steps.shift()[1]();
@@ -138,9 +144,18 @@
     }
   }
   function showQuestion() {
-    const plain = document.getElementById("plain");
-    plain.scrollTop = plain.scrollHeight; // the question, where a short box cuts the turn
+    start.showEnd(document.getElementById("plain")); // the question, where a short box cuts the turn
   }
+
+  // The end of the plain view's text in view, as the terminal shows it: whole rows from the
+  // box's top down, the last the cursor's, and what is left of the box's height below them.
+  // (The view has a row's room below its text, for it.)
+  start.showEnd = (plain) => {
+    const style = getComputedStyle(plain);
+    const row = parseFloat(style.lineHeight);
+    const shown = row > 0 ? Math.floor(plain.clientHeight / row) * row : plain.clientHeight;
+    plain.scrollTop = Math.max(0, plain.scrollHeight - parseFloat(style.paddingBottom) - shown);
+  };
   function sayLoading() {
     const notice = document.getElementById("loading");
     notice.textContent = `Loading ${program}…`;

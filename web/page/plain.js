@@ -123,7 +123,8 @@ export class PlainView {
     this.scrollDue = true;
     requestAnimationFrame(() => {
       this.scrollDue = false;
-      this.text.scrollTop = this.text.scrollHeight;
+      if (window.pageStart) window.pageStart.showEnd(this.text);
+      else this.text.scrollTop = this.text.scrollHeight;
     });
   }
 }
