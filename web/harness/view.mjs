@@ -107,6 +107,9 @@ export async function checkInView(page, how, where) {
   // The page takes a new size of the window at its next frame.
   await page.waitFor(() => window.suite.fitted() && Math.abs(document.body.getBoundingClientRect().height - innerHeight) <= 1,
                      null, 5000, `the page and its terminal do not fit the window ${where}`);
+  // The plain view scrolls to what was written in the frame after it (plain.js): two frames on,
+  // on any machine, it has.
+  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
   assert.deepEqual(await page.evaluate(outOfView, how === "touch"), [], `out of the window ${where}`);
 }
 
