@@ -48,6 +48,9 @@ export async function selectAndCopy(page, { from, to }) {
   const copies = await copiedCount(page);
   const box = rows[start].box;
   await page.drag([box.left + 1, box.top + box.height / 2], [end.box.right - 1, end.box.top + end.box.height / 2]);
+  // Drawn down to the last row (a WebDriver may give the mouse's last moves after it returns).
+  await page.waitFor((bottom) => [...document.querySelectorAll("#terminal .xterm-selection > div")]
+    .some((part) => part.getBoundingClientRect().bottom >= bottom - 1), end.box.bottom, 5000, `no selection is drawn, ${where}`);
   await page.type("\x03");
   await page.waitFor((count) => window.copiedTexts.length > count, copies, 5000, `nothing is copied, ${where}`);
   assert.equal(await lastCopied(page), lines.join("\n"), `what is copied, ${where}`);

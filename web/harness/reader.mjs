@@ -83,14 +83,14 @@ export async function checkForcedColours(page, path, rowText) {
     terminal: document.getElementById("terminal").getBoundingClientRect().toJSON(),
   }));
   assert.ok(cursor, "the terminal draws no cursor");
-  // The cursor blinks: a look a moment later sees it where the first missed it.
+  // The cursor may blink, on and off each half second: of three looks 0.4 s apart, one sees it.
   const looks = [];
-  for (let look = 0; look < 2 && !looks.some((seen) => seen); ++look) {
+  for (let look = 0; look < 3 && !looks.some((seen) => seen); ++look) {
     await page.screenshot(`${path}-cursor-${look}.png`);
     const shot = readPng(readFileSync(`${path}-cursor-${look}.png`));
     looks.push(ofColour(shot.pixel(Math.round(cursor.left + cursor.width / 2), Math.round(cursor.top + cursor.height / 2)),
                         colours.CanvasText, colours.Canvas));
-    if (!looks.at(-1)) await new Promise((resolve) => setTimeout(resolve, 600));
+    if (!looks.at(-1)) await new Promise((resolve) => setTimeout(resolve, 400));
   }
   assert.ok(looks.some((seen) => seen), `the cursor is not drawn in the system's text colour (${path}-cursor-*.png)`);
   // Across the ring above the box, its fullest pixel, the one least like the page's colour.
@@ -103,6 +103,11 @@ export async function checkForcedColours(page, path, rowText) {
   const row = await page.evaluate(blankCells, rowText);
   assert.ok(row && row.gap > 0, `no row begins with ${JSON.stringify(rowText)}`);
   await page.drag([row.box.left + 1, row.y], [row.box.right - 1, row.y]);
+  // The terminal draws a selection in a frame of its own: once its cells are marked, two
+  // frames on, it has.
+  await page.waitFor(() => document.querySelector("#terminal .xterm-rows .xterm-decoration-top") !== null, null, 5000,
+                     "the terminal marks no cell of the selection");
+  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
   await page.screenshot(`${path}-selected.png`);
   const shot = readPng(readFileSync(`${path}-selected.png`));
   const blank = shot.pixel(Math.round(row.box.left + (row.gap + 1) * row.cell), Math.round(row.y));
