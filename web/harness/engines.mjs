@@ -17,11 +17,12 @@
 //
 // Keys in type(): "\n" Enter, "\b" Backspace, "\x04" Ctrl-D, "\x03" Ctrl-C, "\t" Tab, "⇤"
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
-// focus; drag(from, to) presses the mouse at one point of the window and lets it go at another; resize(size) gives the page another window; reload() loads it again; memoryUsed()
-// the bytes it holds after a garbage collection, inFrame(fn, arg) runs in its first frame,
-// accessibilityTree() its nodes and
+// focus; drag(from, to) presses the mouse at one point of the window and lets it go at
+// another; resize(size) gives the page another window; reload() loads it again; pdf(path)
+// prints it (Chromium, Firefox); memoryUsed() the bytes it holds after a garbage
+// collection, inFrame(fn, arg) runs in its first frame, accessibilityTree() its nodes and
 // installabilityErrors() what keeps it from being installed, where the engine tells
-// (Chromium), else null.
+// (Chromium), else null. A browser launched with { settings } has a reader's settings.
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";

@@ -207,10 +207,8 @@ function linkIcons() {
 }
 
 // How the run ended, and how to run it again.
-function verdict(name, status) {
-  return `${ending(name, status)} ${AGAIN}`;
-}
 const AGAIN = "Press Enter to run it again.";
+const verdict = (name, status) => `${ending(name, status)} ${AGAIN}`;
 
 function ending(name, status) {
   if (status instanceof Stopped) return `${name} was stopped.`;
@@ -443,12 +441,13 @@ function setUpTyping() {
 
 // The whole dialogue as text, to paste elsewhere: a button's, for the keyboard, a finger and a
 // screen reader alike, which says once what it did.
+let copiedSaid = null; // the timer that takes the word away
 function copyDialogue() {
   const copied = copyText(transcript.text());
   const said = $("copied");
   said.textContent = copied ? "The dialogue is copied." : "This browser let the page copy nothing.";
-  clearTimeout(copyDialogue.saying);
-  copyDialogue.saying = setTimeout(() => (said.textContent = ""), 5000);
+  clearTimeout(copiedSaid);
+  copiedSaid = setTimeout(() => (said.textContent = ""), 5000);
 }
 
 // The page is as high as what the window shows, which a touch keyboard makes smaller; a
