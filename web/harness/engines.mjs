@@ -19,8 +19,9 @@
 // Shift+Tab, "←→↑↓" the arrows, "⇱" Home, "⇲" End. paste(text) pastes into what has the
 // focus; drag(from, to) presses the mouse at one point of the window and lets it go at
 // another; resize(size) gives the page another window; reload() loads it again; pdf(path)
-// prints it (Chromium, Firefox); memoryUsed() the bytes it holds after a garbage
-// collection, inFrame(fn, arg) runs in its first frame, accessibilityTree() its nodes and
+// prints it (Chromium, Firefox); alongside(url) opens another page beside it; memoryUsed()
+// the bytes it holds after a garbage collection, inFrame(fn, arg) runs in its first frame,
+// accessibilityTree() its nodes and
 // installabilityErrors() what keeps it from being installed, where the engine tells
 // (Chromium), else null. A browser launched with { settings } has a reader's settings.
 import { spawn } from "node:child_process";
@@ -296,6 +297,13 @@ class PuppeteerPage extends Page {
     return this.page.pdf({ path, printBackground: true });
   }
 
+  // Another page open at `url` (a tab), once it has loaded; close() closes it.
+  async alongside(url) {
+    const other = await this.page.browser().newPage();
+    await other.goto(url);
+    return { close: () => other.close() };
+  }
+
   close() {
     return this.page.close();
   }
@@ -498,6 +506,27 @@ class WebKitPage extends Page {
 
   pdf() {
     throw new Error("WebKit's WebDriver prints nothing");
+  }
+
+  // Another page open at `url`, once it has loaded: a second frame beside the page's, in the
+  // window's page (MiniBrowser's WebDriver has the one window); close() takes it away.
+  async alongside(url) {
+    const driver = this.driver;
+    const inWindow = async (source, ...args) => {
+      await driver.switchTo().defaultContent();
+      try {
+        return await driver.executeScript(source, ...args);
+      } finally {
+        await driver.switchTo().frame(0);
+      }
+    };
+    await inWindow(`const frame = document.createElement("iframe"); frame.id = "alongside"; frame.src = arguments[0];
+      document.body.append(frame);`, url);
+    await retry(async () => {
+      const loaded = await inWindow(`return document.getElementById("alongside").contentDocument?.readyState === "complete";`);
+      if (!loaded) throw new Error("the page alongside does not load");
+    });
+    return { close: () => inWindow(`document.getElementById("alongside").remove();`) };
   }
 
   async close() {}

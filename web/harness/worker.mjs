@@ -123,6 +123,7 @@ async function installTwice(page, html, changed, before) {
   await page.reload(); // which finds the new version: its worker fetches it, and waits
   await started(page, "the page does not load again");
   assert.equal(await page.evaluate(updateOutcome), "installed", "no new worker waits to take over");
+  await readyBesideAnother(page);
   await page.reload(); // where it takes over, and the page loads again from it
   await eventually(async () => (await page.evaluate(() => document.title)).endsWith("(rebuilt)"),
                    "the changed file is not served");
@@ -131,6 +132,23 @@ async function installTwice(page, html, changed, before) {
   await eventually(async () => Object.keys(await page.evaluate(kept)).join() === Object.keys(wanted).join(),
                    "the old version's cache is still there");
   assert.deepEqual(await page.evaluate(kept), wanted, "the new version kept");
+}
+
+// With another page of the site open, a load runs the version it has and its program at
+// once, and says that a new one is ready; the new one still waits.
+const READY = "A new version of this page is ready. It opens at a load of the page once the site's other tabs are closed.";
+async function readyBesideAnother(page) {
+  const other = await page.alongside(await page.evaluate(() => location.href.split("#")[0]));
+  try {
+    await page.reload();
+    await started(page, "the page does not load again beside another");
+    await eventually(async () => (await page.evaluate(() => document.getElementById("version").textContent)) === READY,
+                     "the page does not say that a new version is ready, beside another page of the site");
+    assert.ok(!(await page.evaluate(() => document.title)).endsWith("(rebuilt)"), "the new version took over beside another page");
+    assert.equal(await page.evaluate(updateOutcome), "installed", "the new worker no longer waits, beside another page");
+  } finally {
+    await other.close();
+  }
 }
 
 // The manifest's icons load at the sizes it gives, and Chromium tells of no reason that

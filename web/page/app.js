@@ -14,7 +14,7 @@ import { Run } from "./runner.js";
 import { Screen } from "./screen.js";
 import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
-import { keepOffline, newVersionTakesOver } from "./versions.js";
+import { keepOffline, newVersion } from "./versions.js";
 
 // What opening.js began, and hands on.
 const start = window.pageStart;
@@ -48,6 +48,7 @@ let current = null; // the program on screen: { name, line, run, record }
 // follows it goes to the new run.
 let early = "";
 function type(keys) {
+  if (typedSinceOpen !== null) typedSinceOpen += keys;
   if (!current) return void (early += keys);
   if (!current.ended) return current.line.type(keys);
   const enter = keys.search(/[\r\n]/);
@@ -490,11 +491,32 @@ function setUp() {
 }
 
 // The program opens with what was typed before it (opening.js kept what came before the
-// page was set up).
+// page was set up). What is typed from then on is kept too, until it is known whether a new
+// version takes over, which the page then opens with.
+let typedSinceOpen = null;
 function open() {
   const typed = typedBefore();
+  typedSinceOpen = typed;
   choose(...opening);
   if (typed) current.line.type(typed);
+}
+
+// A new version that waits takes over the page as it runs, where no other page of the site
+// is open: the page loads again from it, and its program is typed what was typed here. It
+// does not where another program has been chosen meanwhile, whose keys would go to the one
+// the address names. Where another page of the site is open, the page runs on, and says
+// that the new version opens at a load once the others are closed.
+async function whenNewVersion() {
+  const outcome = await newVersion();
+  const same = current?.name === opening[0];
+  if (outcome === "taken over" && same) {
+    start?.keepTyped(typedSinceOpen);
+    location.reload();
+  } else if (outcome !== null) {
+    $("version").textContent = "A new version of this page is ready. It opens at a load of the page once the site's " +
+      "other tabs are closed.";
+  }
+  typedSinceOpen = null;
 }
 
 if (cannotRun()) {
@@ -505,8 +527,6 @@ if (cannotRun()) {
   window.suite.state = "unsupported";
 } else {
   setUp();
-  if (await newVersionTakesOver()) {
-    start?.keepTyped(typedBefore()); // for the new version, which has none yet
-    location.reload();
-  } else open();
+  open();
+  whenNewVersion();
 }
