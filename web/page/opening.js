@@ -96,26 +96,32 @@
   // or more where the reader has set a minimum font size or zoomed the text alone, which a
   // canvas's measure, the terminal's, does not see. (Drawn within a twentieth of it, it is the
   // style sheet's: a font hinted to whole pixels is drawn a little narrower.)
+  // The plain view's cursor, a letter's cell less its spacing, is measured where it is there:
+  // a letter of its own would lay the page out once more, before its first frame.
   start.fontSize = () => {
     const style = getComputedStyle(root);
     const size = parseFloat(style.getPropertyValue("--terminal-font-size"));
     const font = `${size}px ${style.getPropertyValue("--terminal-font")}`;
-    const text = "W".repeat(40);
     try {
-      const probe = document.createElement("span");
-      Object.assign(probe.style, { font, position: "absolute", visibility: "hidden", whiteSpace: "pre" });
-      probe.textContent = text;
-      document.body.append(probe);
-      const drawn = probe.getBoundingClientRect().width;
-      probe.remove();
       const context = new OffscreenCanvas(1, 1).getContext("2d");
       context.font = font;
-      const scale = drawn / context.measureText(text).width;
+      const scale = drawnWidth(font) / context.measureText("W").width;
       return scale > 1.05 ? Math.round(size * scale * 4) / 4 : size;
     } catch {
       return size; // no such measure here
     }
   };
+  function drawnWidth(font) {
+    const cursor = document.querySelector("#plain .cursor");
+    if (cursor) return cursor.getBoundingClientRect().width - (parseFloat(getComputedStyle(cursor).letterSpacing) || 0);
+    const probe = document.createElement("span");
+    Object.assign(probe.style, { font, position: "absolute", visibility: "hidden", whiteSpace: "pre" });
+    probe.textContent = "W".repeat(40);
+    document.body.append(probe);
+    const width = probe.getBoundingClientRect().width / 40;
+    probe.remove();
+    return width;
+  }
 
   // The page as the parser makes it: each step once what it needs is whole (the element
   // after it is there).
