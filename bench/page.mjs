@@ -190,13 +190,13 @@ async function onSlowLink(browser) {
   }
 }
 
-// The bytes that the first prompt needs (the page, which comes with it, its style sheets and
-// its plain scripts, which the parser waits for), and the milliseconds they take alone on
-// the slow link.
+// The bytes that the first prompt needs (the page, which comes with it, its style sheets for
+// every medium, and its plain scripts, which the parser waits for), and the milliseconds they
+// take alone on the slow link. A sheet for print or forced colours holds no frame back here.
 function criticalBytes() {
   const html = readFileSync(join(SITE, "index.html"), "utf8");
   const files = ["index.html",
-                 ...[...html.matchAll(/<link rel="stylesheet" href="([^"]+)"|<script src="([^"]+)"/g)].map((m) => m[1] ?? m[2])];
+                 ...[...html.matchAll(/<link rel="stylesheet" href="([^"]+)">|<script src="([^"]+)"/g)].map((m) => m[1] ?? m[2])];
   const bytes = files.reduce((sum, file) => sum + statSync(join(SITE, file)).size, 0);
   return { bytes, ms: (bytes * 8 * 1000) / SLOW_LINK.bitsPerSecond };
 }
