@@ -71,16 +71,21 @@
   // The terminal spaces its rows by the font's height rounded up to the screen's pixels, and
   // its columns to fill a whole number of pixels (xterm.js's measure): the plain view's text
   // is spaced so, and does not move as the terminal takes over. The font is the style
-  // sheet's, for the window's width.
+  // sheet's, for the window's width, or the larger one that the browser draws.
   start.spaceText = () => {
     const plain = document.getElementById("plain");
     if (!plain) return;
     try {
       const context = new OffscreenCanvas(1, 1).getContext("2d");
-      context.font = `${start.fontSize()}px ${getComputedStyle(root).getPropertyValue("--terminal-font")}`;
-      const { width, fontBoundingBoxAscent: ascent, fontBoundingBoxDescent: descent } = context.measureText("W");
+      const style = getComputedStyle(root);
+      const family = style.getPropertyValue("--terminal-font");
+      // The rows are spaced before the drawn size is measured: where it is the style sheet's,
+      // as it mostly is, the page is laid out once before its first frame, not twice.
+      const size = parseFloat(style.getPropertyValue("--terminal-font-size"));
+      let width = spaceRows(context, `${size}px ${family}`);
+      const drawn = start.fontSize();
+      if (drawn !== size) width = spaceRows(context, `${drawn}px ${family}`);
       const pixels = devicePixelRatio;
-      root.style.setProperty("--terminal-line-height", `${Math.ceil((ascent + descent) * pixels) / pixels}px`);
       const columns = Math.floor((plain.clientWidth - parseFloat(getComputedStyle(plain).paddingRight)) / width);
       const cell = Math.round(width * columns * pixels) / pixels / columns;
       // The terminal spaces each letter by its cell less its width as the page lays out 32 of
@@ -91,6 +96,13 @@
       // no such measure here: the terminal measures otherwise too, and the font's own is near it
     }
   };
+  // The rows' height for `font`, set; its letters' width.
+  function spaceRows(context, font) {
+    context.font = font;
+    const { width, fontBoundingBoxAscent: ascent, fontBoundingBoxDescent: descent } = context.measureText("W");
+    root.style.setProperty("--terminal-line-height", `${Math.ceil((ascent + descent) * devicePixelRatio) / devicePixelRatio}px`);
+    return width;
+  }
 
   // The size that the terminal's font is drawn at: the style sheet's for the window's width,
   // or more where the reader has set a minimum font size or zoomed the text alone, which a
