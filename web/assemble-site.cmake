@@ -8,7 +8,7 @@ file(REMOVE_RECURSE ${SITE} ${SITE}-modules)
 file(GLOB page RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM page worker.js.in)
 foreach(name IN LISTS page)
-  if(name MATCHES "[.]js$")
+  if(name MATCHES "[.](js|css)$")
     file(COPY ${PAGE}/${name} DESTINATION ${SITE}-modules)
   else()
     file(COPY ${PAGE}/${name} DESTINATION ${SITE})
@@ -32,9 +32,14 @@ execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild app.js terminal.js --bund
                         --format=esm --chunk-names=[name] --external:./vendor/xterm/xterm.mjs
                         --legal-comments=inline --charset=utf8 --log-level=warning --outdir=${SITE}
                 WORKING_DIRECTORY ${SITE}-modules COMMAND_ERROR_IS_FATAL ANY)
-# opening.js is a plain script, the page's first: as it is, but for its comments.
-execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild opening.js --charset=utf8 --log-level=warning
+# opening.js, a plain script, the page's first, and the style sheets are minified: the first
+# frame waits for opening.js and style.css, and on a slow link each of their bytes shares it
+# with app.js, so that it costs twice or three times its own time there.
+execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild opening.js --minify --charset=utf8 --log-level=warning
                         --outdir=${SITE}
+                WORKING_DIRECTORY ${SITE}-modules COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB sheets RELATIVE ${SITE}-modules ${SITE}-modules/*.css)
+execute_process(COMMAND ${MODULES}/esbuild/bin/esbuild ${sheets} --minify --log-level=warning --outdir=${SITE}
                 WORKING_DIRECTORY ${SITE}-modules COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE ${SITE}-modules)
 # A chunk that the two shared would be one more round of requests before the first question.

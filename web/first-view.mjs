@@ -35,4 +35,7 @@ page = fill(page, `<p id="what"></p>`, `<p id="what">${escape(description)}</p>`
 // A line end just after <pre> is dropped by the parser: one more keeps the text's own.
 page = fill(page, `<pre id="plain" aria-hidden="true"></pre>`,
             `<pre id="plain" aria-hidden="true" data-foretold="${name}">\n${escape(turn)}<wbr><span class="cursor"> </span></pre>`);
+// Its comments are the source's, as the scripts' and the style sheets' are: they would be
+// bytes more before the first frame.
+page = page.replace(/\n *<!--[^]*?-->/g, "");
 writeFileSync(join(site, "index.html"), page);
