@@ -14,6 +14,7 @@ import { checkPrinted } from "./print.mjs";
 import { checkForcedColours, checkMinimumFont } from "./reader.mjs";
 import { ENDED, LOADING, PROGRAMS, RUN_AGAIN, WRITING } from "./table.mjs";
 import { checkInView, checkLooks, controls, cursorBlinks, expectFocus, fontSize, shows, tabFromTheTop } from "./view.mjs";
+import { checkNoFlicker, checkSaysItRuns, watchStatus } from "./running.mjs";
 import { checkNoViolations, watchViolations } from "./violations.mjs";
 import { pause } from "./waits.mjs";
 
@@ -86,6 +87,7 @@ async function begin(page, size, how, fontsAtLoad) {
   fontsAtLoad.set(size.width, await page.evaluate(fontSize));
   await page.evaluate(watchLoads);
   await page.evaluate(watchViolations);
+  await page.evaluate(watchStatus);
   await page.evaluate(spyOnCopies);
   const heldAtStart = await page.memoryUsed();
   if (how === "touch") {
@@ -108,13 +110,17 @@ async function typedWhileWriting(page, keys, run, at) {
   await page.waitFor(() => window.suite.digest().count > 1e6, null, 30000, "no output");
   const [first, second] = [await count(page), await pause(200).then(() => count(page))];
   assert.ok(second > first, `the page does not answer while it writes (${first}, then ${second})`);
-  if (!keys || tokens(keys).some((t) => t.key === "\x03" || restarts(t))) return false;
+  if (!keys || tokens(keys).some((t) => t.key === "\x03" || restarts(t))) {
+    await checkSaysItRuns(page, run.program);
+    return false;
+  }
   await page.evaluate((text) => {
     window.seen = window.suite.watch(text, 30000);
   }, keys.trim());
   await page.type(keys);
   at.typedAhead = keys;
   assert.ok(await page.evaluate(() => window.seen), "keys typed while the program writes are not shown");
+  await checkSaysItRuns(page, run.program);
   run.typed += keys;
   return true;
 }
@@ -179,6 +185,7 @@ async function atEnd(page, line, last, at, heldAtStart, printed) {
   if (line.copyAll) await checkCopyAll(page, line[2], shownAtEnd);
   if (printed) await checkPrinted(page, printed, shownAtEnd, await page.evaluate(() => document.getElementById("state").textContent));
   await checkNoViolations(page);
+  await checkNoFlicker(page);
   await compareBytes(page, last, stopped, written);
   compareScreens(last, { shownMidway: at.shownMidway, shownAtEnd, middle: at.middle, typedAhead: at.typedAhead, written });
   // The page keeps 8 MiB of the output for this test, 1 MiB to draw again and 256 KiB of

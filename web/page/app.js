@@ -300,12 +300,16 @@ function loadingSaid(thisRun) {
 
 // The terminal, asked for once a program's module is in or has failed, in the frame after
 // it, so that it neither shares a slow link with the module nor delays the program's
-// first question on a fast one. Should it fail to load, the plain view stays.
+// first question on a fast one; and not before the page's load, which a module or a style
+// sheet asked for earlier holds back until it is in (in every engine), and with it what a
+// screen reader is first told (announcement.js). Should it fail to load, the plain view stays.
 let terminalAsked = false;
 function openTerminalSoon() {
   if (terminalAsked) return;
   terminalAsked = true;
-  requestAnimationFrame(() => setTimeout(openTerminal));
+  const soon = () => requestAnimationFrame(() => setTimeout(openTerminal));
+  if (document.readyState === "complete") soon();
+  else addEventListener("load", soon, { once: true });
 }
 
 // A style sheet linked, once it is in.
@@ -342,7 +346,8 @@ async function openTerminal() {
 }
 
 // Each time the program waits for an answer, a turn ends. Once answered, the status says it
-// runs only if it has not asked again in a moment, so that it does not flicker at each answer.
+// runs only if it has not asked again in a moment, so that it does not flicker at each answer;
+// a screen reader hears it then, once, with what the program wrote meanwhile.
 function followTurns(thisRun) {
   let running = null;
   thisRun.line.onWait = () => {
@@ -353,7 +358,10 @@ function followTurns(thisRun) {
   thisRun.line.onSend = () => {
     clearTimeout(running);
     running = setTimeout(() => {
-      if (current === thisRun && window.suite.state === "waiting") show("running", `${thisRun.name} is running.`);
+      if (current !== thisRun || window.suite.state !== "waiting") return;
+      const text = `${thisRun.name} is running.`;
+      show("running", text);
+      transcript.turn(text);
     }, 1000);
   };
 }
