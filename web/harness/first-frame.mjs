@@ -19,6 +19,7 @@ import { eventually } from "./waits.mjs";
 
 const LAPTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844, touch: true };
+const LOW = { width: 1280, height: 480 }; // a box lower than gradepoint's first turn
 
 // The address after the site's, the window, the program the page opens with, and a reader's
 // settings (engines.mjs), if any.
@@ -30,6 +31,8 @@ export const OPENINGS = [
   ["#signtest", PHONE, "signtest"],
   ["#dialogue", LAPTOP, "gradepoint"], // an anchor of the page's, no program's
   ["#xyz", PHONE, "gradepoint"],
+  ["#SignTest", LAPTOP, "gradepoint"], // a name is as written: no program's, in capitals
+  ["", LOW, "gradepoint"], // the question at the foot of the box, the turn's top cut
   ["", LAPTOP, "gradepoint", { minimumFontSize: 20 }], // a reader's, in a browser of its own
   ["", PHONE, "gradepoint", { minimumFontSize: 20 }],
 ];

@@ -150,12 +150,12 @@ export async function terminalTakesOver(page, faults, fault) {
 }
 
 // The page cannot run, and says so in the words `why`, in place of the programs: no program
-// button and no terminal is shown.
+// button and no terminal is shown, and the page is no application to a screen reader.
 export async function saysItCannotRun(page, why) {
   const said = () => {
     const shown = (selector) => getComputedStyle(document.querySelector(selector)).display !== "none";
     return { notice: shown("#cannot-run") ? document.getElementById("why-not").textContent.replace(/\s+/g, " ").trim() : null,
-             programs: shown("nav"), terminal: shown("#console") };
+             programs: shown("nav"), terminal: shown("#console"), role: document.body.getAttribute("role") };
   };
   await page.waitFor((wanted) => document.getElementById("why-not")?.textContent.replace(/\s+/g, " ").trim() === wanted,
                      why, 10000, "").catch(() => {}); // else the checks below tell what it says instead
@@ -163,6 +163,8 @@ export async function saysItCannotRun(page, why) {
   assert.equal(found.notice, why, "what the page says of why it cannot run");
   assert.deepEqual({ programs: found.programs, terminal: found.terminal }, { programs: false, terminal: false },
                    "what the page shows beside its notice");
+  // A screen reader reads the notice as a page's, in browse mode, not as an application's.
+  assert.equal(found.role, null, "the role of the page that cannot run");
 }
 
 // The programs' modules that the page fetched more than once: none, where no load failed or

@@ -107,6 +107,9 @@ const stillCursor = (line) => Object.assign(line, { reducedMotion: true, engines
 // Lines on a server of their own that has the site in a folder of the host, where "/" is
 // another site's: the page asks for nothing outside it, its worker neither.
 const inFolder = (line) => Object.assign(line, { folder: "/course/arithmetic/" });
+// Lines where the page must be the top of its tab, which WebKit's are not here.
+const atTheTop = (line) => Object.assign(line, { engines: ["chromium", "firefox"],
+                                                 why: "WebKit's page is in a frame of the test's own (engines.mjs)" });
 // Lines with the site's page opened as a file.
 const asFile = (line) => Object.assign(line, { file: true });
 // Stands for a whole line: the page cannot run, and says so in the words `why`, in place of
@@ -119,6 +122,8 @@ const REFUSED = "The site's server refuses the page's own scripts (its Content-S
   "gives the header that lets them run.";
 const MISSING = "A script of the page's could not be loaded. Load the page again; if this stays, the site on the " +
   "server is incomplete.";
+const HOST_SANDBOX = "The site's server sends this page in a sandbox, which keeps it from loading its programs. Its " +
+  "host must send it with none, or with allow-scripts allow-same-origin.";
 const AS_FILE = "This page is a file on this computer (its address begins with file:), and a browser does not let " +
   "such a page load its programs. Open it from a web server instead: in its folder, python3 -m http.server 8000, " +
   "then http://localhost:8000/.";
@@ -180,11 +185,12 @@ export const DIALOGUES = [
   underPolicy(STRICT)(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "2⏎", "theory course grade point :", "3⏎" + choose("factorlist"), "divisor number", "1⏎", "limit...", "12⏎"]),
   underPolicy(STRICT)(["arithloop", LAPTOP, "keys", "calculator :", "1\n", "first number....", "6\n", "second number....", "7\n", "operator..", "*\n"]),
   untyped(["signtest", LAPTOP, "keys", "confused number...", "7" + choose("lettertri"), "targeted number....", "4\n"]),
-  inFolder(["factorlist", PHONE, "touch", "divisor number", "1⏎", "limit...", "12⏎" + choose("sqrtloop"), "root finding", "1⏎", "number...", "81⏎"]),
+  installable(inFolder(["factorlist", PHONE, "touch", "divisor number", "1⏎", "limit...", "12⏎" + choose("sqrtloop"), "root finding", "1⏎", "number...", "81⏎"])),
   scriptsOff(["gradepoint", LAPTOP, "keys", cannot(NO_SCRIPT)]),
   underPolicy("script-src 'none'")(["signtest", PHONE, "touch", cannot(NO_SCRIPT)]),
   underPolicy((address) => `default-src 'self'; script-src ${address}opening.js`)(["gradepoint", LAPTOP, "keys", cannot(REFUSED)]),
   without("/app.js")(["durasplit", LAPTOP, "keys", cannot(MISSING)]),
+  atTheTop(underPolicy("sandbox allow-scripts")(["signtest", LAPTOP, "keys", cannot(HOST_SANDBOX)])), // a host's sandbox, not a frame's
   asFile(["sqrtloop", LAPTOP, "keys", cannot(AS_FILE)]),
   // Copy, print and the address, as on any page; the keys once a program has ended.
   copiedWhole(["gradepoint", NARROW_LAPTOP, "keys", "theory course :", copy("This program only", "Grade ") + "4\n", "lab course :", "2\n", "theory course grade point :", copy("Please type", "Please input") + "4 3.75 3.5 3.25 3 2.75\n"]),

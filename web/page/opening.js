@@ -52,6 +52,8 @@
     sandboxed: "This page is in a frame whose sandbox keeps it from loading its programs. The page " +
       "that holds the frame must allow their load from the frame's own site: sandbox=\"allow-scripts " +
       "allow-same-origin\" (the page's README gives the frame to paste).",
+    hostSandboxed: "The site's server sends this page in a sandbox, which keeps it from loading its " +
+      "programs. Its host must send it with none, or with allow-scripts allow-same-origin.",
     refused: "The site's server refuses the page's own scripts (its Content-Security-Policy). " +
       "The page's README gives the header that lets them run.",
     missing: "A script of the page's could not be loaded. Load the page again; if this stays, " +
@@ -191,7 +193,9 @@
   };
 
   if (location.protocol === "file:") cannotRun("file");
-  else if (window.origin === "null") cannotRun("sandboxed"); // its scripts' and modules' fetches are refused
+  // A sandbox refuses its scripts' and modules' fetches: a frame's, or, at the top of a tab,
+  // its host's.
+  else if (window.origin === "null") cannotRun(window.top === window ? "hostSandboxed" : "sandboxed");
   else {
     const response = fetch(`programs/${program}.wasm`);
     const wasm = (r) => r.headers.get("content-type")?.split(";")[0].trim() === "application/wasm";
