@@ -22,8 +22,8 @@
 // prints it (Chromium, Firefox); alongside(url) opens another page beside it; memoryUsed()
 // the bytes it holds after a garbage collection, inFrame(fn, arg) runs in its first frame,
 // accessibilityTree() its nodes and
-// installabilityErrors() what keeps it from being installed, where the engine tells
-// (Chromium), else null. A browser launched with { settings } has a reader's settings.
+// installabilityErrors() what keeps it from being installed and appManifest() the manifest
+// it parsed, where the engine tells (Chromium), else null. A browser launched with { settings } has a reader's settings.
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -222,6 +222,14 @@ class PuppeteerPage extends Page {
   // What keeps the page from being installed, in Chromium's words.
   installabilityErrors() {
     return this.devtools(async (session) => (await session.send("Page.getInstallabilityErrors")).installabilityErrors);
+  }
+
+  // The page's manifest as Chromium parsed it, its addresses resolved: { startUrl, scope, … }.
+  async appManifest() {
+    const found = await this.devtools((session) => session.send("Page.getAppManifest"));
+    if (found === null) return null;
+    if (!found.manifest) throw new Error(`this Chromium does not tell the manifest it parsed (${JSON.stringify(found.errors)})`);
+    return found.manifest;
   }
 
   // The JS heap, the browser's own objects of the page (the embedder's heap) and the
@@ -430,6 +438,10 @@ class WebKitPage extends Page {
   }
 
   installabilityErrors() {
+    return null;
+  }
+
+  appManifest() {
     return null;
   }
 

@@ -45,10 +45,11 @@ const LINK = `<!doctype html><html lang="en"><title>A course</title><link rel="i
 link.href = asked.get("to"); if (asked.get("tab") === "new") link.target = "_blank";</script>`;
 
 // A course page that shows ADDRESS in a frame: /.course?src=ADDRESS, and &sandbox=FLAGS for a
-// sandboxed one.
+// sandboxed one; or /.course?frame=HTML, a frame's HTML pasted into it as it is.
 const COURSE = `<!doctype html><html lang="en"><title>A course</title><link rel="icon" href="data:,"><h1>A course</h1><iframe title="The programs"
 width="900" height="640"></iframe><script>const asked = new URLSearchParams(location.search), frame = document.querySelector("iframe");
-if (asked.has("sandbox")) frame.sandbox = asked.get("sandbox"); frame.src = asked.get("src");</script>`;
+if (asked.has("frame")) frame.outerHTML = asked.get("frame");
+else { if (asked.has("sandbox")) frame.sandbox = asked.get("sandbox"); frame.src = asked.get("src"); }</script>`;
 
 const PACKET = 1460;
 

@@ -26,7 +26,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { build, root, site } from "./build.mjs";
 import { dialogue } from "./dialogue.mjs";
-import { FRAMES, checkFramed } from "./embedded.mjs";
+import { FRAMES, checkFramed, frameNamed } from "./embedded.mjs";
 import { launch } from "./engines.mjs";
 import { OPENINGS, TYPED, checkOpening, checkTypedThrough } from "./first-frame.mjs";
 import { fetchedTwice, onServerOfItsOwn, saysItCannotRun, terminalTakesOver } from "./network.mjs";
@@ -70,7 +70,7 @@ test("the page in every engine", async (t) => {
             });
           }
           for (const line of only ? [] : FRAMES)
-            await t.test(`in a course page's frame, ${line[0] === null ? "no sandbox" : `sandbox "${line[0]}"`}`, () =>
+            await t.test(`in a course page's frame, ${frameNamed(line)}`, () =>
               checkFramed(browser, address, line));
         } finally {
           await browser.close();

@@ -151,9 +151,10 @@ async function readyBesideAnother(page) {
   }
 }
 
-// The manifest's icons load at the sizes it gives, and Chromium tells of no reason that
-// keeps the page from being installed. (The page links the manifest once its first turn
-// is drawn.)
+// The manifest's icons load at the sizes it gives, Chromium tells of no reason that keeps
+// the page from being installed, and the app it installs opens the site's folder and keeps
+// to it (its start_url and scope, as the browser parsed them). (The page links the manifest
+// once its first turn is drawn.)
 export async function checkInstallable(page) {
   await eventually(() => page.evaluate(() => document.querySelector('link[rel="manifest"]') !== null),
                    "the page links no manifest");
@@ -180,4 +181,13 @@ export async function checkInstallable(page) {
   assert.deepEqual(linked.filter((failed) => failed !== null), [], "icons the page links that do not load");
   const errors = await page.installabilityErrors();
   if (errors !== null) assert.deepEqual(errors, [], "Chromium's installability errors");
+  // Installed, the app opens the site's folder and stays in it, wherever a host has put it.
+  const folder = await page.evaluate(() => new URL(".", location.href).href);
+  const parsed = (await page.appManifest()) ?? (await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const manifest = await (await fetch(link.href)).json();
+    return { startUrl: new URL(manifest.start_url, link.href).href, scope: new URL(manifest.scope, link.href).href };
+  }));
+  assert.deepEqual({ startUrl: parsed.startUrl, scope: parsed.scope }, { startUrl: folder, scope: folder },
+                   "where the installed app opens, and the addresses it keeps to");
 }
