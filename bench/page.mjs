@@ -21,6 +21,9 @@
 // page of its own, and the ratio is of the medians. Needs web/build-site, and a native
 // lettertri (build/lettertri unless named) for the bytes of the floor.
 //
+// - in Chromium and Firefox, the first echo of "4" typed as soon as the page has the keys, at
+//   a third tab's load beside two of the site, with a new version waiting to take over,
+//   against the same with none waiting (first-echo.mjs);
 // - in Chromium, the layout shift (the Layout Instability API's sum) from the start until the
 //   terminal has taken over, at 1280x800 and as Lighthouse's phone (412x823 by touch), at a
 //   first visit and the next load;
@@ -34,6 +37,7 @@ import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch } from "../web/harness/engines.mjs";
+import { firstEchoes } from "./first-echo.mjs";
 import { layoutShift, takenOver } from "../web/harness/first-frame.mjs";
 import { CATEGORIES, audit } from "../web/harness/lighthouse.mjs";
 import { serve } from "../web/harness/serve.mjs";
@@ -439,6 +443,12 @@ try {
         `${slow.toFixed(2)} (${ms(found.slowFirst)}; its ${(critical.bytes / 1024).toFixed(0)} KiB of critical ` +
         `bytes alone ${ms(critical.ms)})`, `≤ ${GOAL_RATIO}`, slow <= GOAL_RATIO);
     row(`the same, next load (the worker serving), ${found.version}`, "—", ms(found.slowLater), "—");
+    if (engine === "webkit") continue; // its pages are in a frame of the harness's, which a new tab is not
+    const echo = await firstEchoes(engine, root, LOADS);
+    const [alone, waiting] = [median(echo.alone), median(echo.waiting)];
+    row(`the first echo of a key typed at once, a third tab beside two of the site, a new version waiting, ${echo.version}`,
+        `the same with none waiting, ${ms(alone)}`, `${ms(waiting)} (${ms(Math.max(...echo.waiting))} worst)`,
+        `≤ ${GOAL_RATIO} times`, waiting <= alone * GOAL_RATIO);
   }
   if (process.env.PHONE !== "0") await phone(address);
   if (process.env.AUDITS !== "0" && process.env.PHONE !== "only") {
