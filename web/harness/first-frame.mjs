@@ -20,6 +20,9 @@ import { eventually } from "./waits.mjs";
 const LAPTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844, touch: true };
 const LOW = { width: 1280, height: 480 }; // a box lower than gradepoint's first turn
+// A window made narrower across 500 px once the page has come, before app.js: the size that
+// the rest of the opening is looked at in.
+const NARROWED = { width: 640, height: 844, resizedTo: { width: 390, height: 844 } };
 
 // The address after the site's, the window, the program the page opens with, and a reader's
 // settings (engines.mjs), if any.
@@ -33,6 +36,7 @@ export const OPENINGS = [
   ["#xyz", PHONE, "gradepoint"],
   ["#SignTest", LAPTOP, "gradepoint"], // a name is as written: no program's, in capitals
   ["", LOW, "gradepoint"], // the question at the foot of the box, the turn's top cut
+  ["", NARROWED, "gradepoint"], // another font, whose rows and letters are spaced anew
   ["", LAPTOP, "gradepoint", { minimumFontSize: 20 }], // a reader's, in a browser of its own
   ["", PHONE, "gradepoint", { minimumFontSize: 20 }],
 ];
@@ -119,12 +123,14 @@ export async function checkTypedThrough(browser, engine, site, [size, how, befor
   }
 }
 
-// The sum of Chromium's layout-shift entries so far; run in the page.
+// The sum of Chromium's layout-shift entries so far, as the layout shift's measure counts
+// them: those just after the user's input (a window made another size among it) are the
+// user's; run in the page.
 export function layoutShift() {
   return new Promise((resolve) => {
     new PerformanceObserver((entries, observer) => {
       observer.disconnect();
-      resolve(entries.getEntries().reduce((sum, entry) => sum + entry.value, 0));
+      resolve(entries.getEntries().filter((entry) => !entry.hadRecentInput).reduce((sum, entry) => sum + entry.value, 0));
     }).observe({ type: "layout-shift", buffered: true });
     setTimeout(() => resolve(0), 1000); // none at all
   });
@@ -134,18 +140,24 @@ export function layoutShift() {
 export const takenOver = () => document.querySelector("#terminal .xterm-rows") !== null && !document.getElementById("plain") &&
   window.suite?.state === "waiting";
 
-export async function checkOpening(browser, engine, site, [fragment, size, program, settings], shots) {
+export async function checkOpening(browser, engine, site, [fragment, opened, program, settings], shots) {
+  const size = opened.resizedTo ?? opened;
   const faults = { "/app.js": "held" };
   const server = await serve(site, { faults });
   const description = PROGRAMS.find(([name]) => name === program)[1];
   try {
     // `browser` waits for no load (engines.mjs), which app.js held back holds back.
-    const page = await browser.open(`${server.address}${fragment}`, size);
+    const page = await browser.open(`${server.address}${fragment}`, opened);
     try {
       await eventually(() => page.evaluate(() => document.getElementById("keys") !== null), "the page does not come");
-      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+      const drawn = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      await drawn();
+      if (opened.resizedTo) {
+        await page.resize(size);
+        await drawn();
+      }
       const before = await page.evaluate(opening);
-      const where = `${fragment || "the site's address"} at ${size.width}x${size.height}, before app.js`;
+      const where = `${fragment || "the site's address"} at ${size.width}x${size.height}${opened.resizedTo ? ` (from ${opened.width})` : ""}, before app.js`;
       assert.deepEqual(before.chosen, [program], `the chosen program, ${where}`);
       assert.equal(before.description, description, `the description, ${where}`);
       if (program === "gradepoint") {
@@ -157,7 +169,7 @@ export async function checkOpening(browser, engine, site, [fragment, size, progr
         assert.equal(before.loading, `Loading ${program}…`, `the loading word, ${where}`);
       }
       await checkFirstTurnOnce(page, FIRST_TURN_LINE, false); // nor given a screen reader before the program asks
-      const named = `${engine}-opening-${program}-${size.width}${settings ? "-reader" : ""}`;
+      const named = `${engine}-opening-${program}-${size.width}${opened.resizedTo ? "-narrowed" : ""}${settings ? "-reader" : ""}`;
       const first = join(shots, `${named}-before.png`);
       await page.screenshot(first);
       await page.evaluate(recordFrames, [PROMPTS[program], `Loading ${program}…`]);

@@ -82,7 +82,8 @@ test("the page in every engine", async (t) => {
             const [fragment, size, program, settings] = line;
             const skip = (settings && engine === "webkit" && "WebKit's WebDriver sets no reader's settings") || false;
             const under = settings ? `, ${Object.entries(settings).map(([name, value]) => `${name} ${value}`).join(", ")}` : "";
-            await t.test(`before app.js: ${fragment || "the site's address"} ${size.width}x${size.height} (${program}${under})`, { skip },
+            const then = size.resizedTo ? ` then ${size.resizedTo.width}x${size.resizedTo.height}` : "";
+            await t.test(`before app.js: ${fragment || "the site's address"} ${size.width}x${size.height}${then} (${program}${under})`, { skip },
                          async () => {
                            const own = settings && (await launch(engine, null, { loads: false, settings }));
                            try {

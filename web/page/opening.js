@@ -156,6 +156,14 @@
   });
   asParsed.observe(root, { childList: true, subtree: true });
 
+  // A window made another size before app.js is in (which then spaces the text itself): the
+  // text spaced for the style sheet's font at that width.
+  addEventListener("resize", function spaceAnew() {
+    if (appArrived) return removeEventListener("resize", spaceAnew);
+    start.spaceText();
+    if (program === programs[0] && steps.length === 0) showQuestion();
+  });
+
   function chooseOpening() {
     for (const button of document.querySelectorAll("nav button")) {
       const chosen = button.dataset.program === program;
