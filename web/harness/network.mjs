@@ -5,7 +5,11 @@
 // which it then takes over as it was; a page that cannot run says so in place of the
 // programs.
 import assert from "node:assert/strict";
+import { readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { nativeOutput, site } from "./build.mjs";
+import { readPng } from "./png.mjs";
 import { screen } from "./screens.mjs";
 import { serve } from "./serve.mjs";
 import { PROGRAMS, RUN_AGAIN } from "./table.mjs";
@@ -76,6 +80,7 @@ export async function whileLoading(page, program, foretold) {
       document.getElementById("announcement").textContent.endsWith(wanted);
   }, [text, foretold], 10000, `${JSON.stringify(text)} is not on the status line, the terminal and said`);
   if (!foretold) {
+    await checkNoticeDrawn(page, text);
     await page.waitFor(() => window.loadsSeen.at(-1)?.shown != null, null, 5000, "the loading notice is not seen in a frame");
     const { since, shown } = await page.evaluate(() => window.loadsSeen.at(-1));
     if (since !== null) {
@@ -91,6 +96,24 @@ export async function whileLoading(page, program, foretold) {
   assert.deepEqual(await page.evaluate(controls),
                    { program, state: "loading", runAgain: false, endInput: true, stop: true }, "the controls while it loads");
   return foretold ? await page.evaluate(() => window.suite.screen()) : null;
+}
+
+// The loading word is drawn on the terminal's box, in its own colour, a bluish grey, of which
+// white text on black has no pixel: nothing covers it, the plain view neither.
+async function checkNoticeDrawn(page, text) {
+  const box = await page.evaluate(() => document.getElementById("loading").getBoundingClientRect().toJSON());
+  const path = join(tmpdir(), `loading-${process.pid}.png`);
+  await page.screenshot(path);
+  const shot = readPng(readFileSync(path));
+  rmSync(path);
+  let tinted = 0;
+  for (let y = Math.max(0, Math.ceil(box.top)); y < Math.min(shot.height, Math.floor(box.bottom)); ++y) {
+    for (let x = Math.max(0, Math.ceil(box.left)); x < Math.min(shot.width, Math.floor(box.right)); ++x) {
+      const [red, , blue] = shot.pixel(x, y);
+      if (red > 60 && blue - red >= 8) ++tinted;
+    }
+  }
+  assert.ok(tinted >= 30, `${JSON.stringify(text)} is not seen on the terminal: ${tinted} pixels of its colour`);
 }
 
 // Answers typed while the program loads, its first turn shown (`turn`, or null): the turn
