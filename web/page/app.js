@@ -14,6 +14,7 @@ import { Run } from "./runner.js";
 import { Screen } from "./screen.js";
 import { Stopped } from "./stopped.js";
 import { Transcript } from "./transcript.js";
+import { showToTest } from "./suite.js";
 import { keepOffline, newVersion } from "./versions.js";
 
 // What opening.js began, and hands on.
@@ -64,94 +65,26 @@ const typedBefore = () => {
   return typed;
 };
 
-// What the page shows its test: the state, the screen, and what the program wrote.
-window.suite = {
-  state: "starting",
-  // The lines on the screen and above it, those that a narrow terminal wrapped made whole.
-  screen() {
-    if (!terminal) return plain.content();
-    const buffer = terminal.buffer.active;
-    let text = "";
-    for (let y = 0; y < buffer.length; ++y) {
-      const line = buffer.getLine(y);
-      if (y > 0 && !line.isWrapped) text += "\n";
-      text += line.translateToString(!buffer.getLine(y + 1)?.isWrapped);
-    }
-    return text;
-  },
-  // Whether lines have left the top of the terminal's scrollback, the first of them maybe
-  // in part.
-  scrolledOff: () => (terminal ? terminal.buffer.active.length >= terminal.rows + terminal.options.scrollback : plain.cut),
-  // Whether the terminal has the columns and rows that its box has room for.
-  fitted: () => screen.fitted(),
-  // The columns that its lines are wrapped at.
-  columns: () => (terminal ? terminal.cols : plain.columns()),
-  output: () => current?.record.bytes() ?? new Uint8Array(0),
-  digest: () => current?.record.digest() ?? { count: 0, crc32: 0 },
-  // The terminal's row that holds the cursor, or null when the terminal shows older rows;
-  // before the terminal, the plain view's cursor.
-  cursorRow() {
-    if (!terminal) return plain.cursor;
-    const buffer = terminal.buffer.active;
-    if (buffer.viewportY !== buffer.baseY) return null;
-    return document.querySelectorAll("#terminal .xterm-rows > div")[buffer.cursorY] ?? null;
-  },
-  // Resolves to whether, within `ms`, text that ends with `text` is written, and the
-  // terminal's rows show it at the moment it is drawn.
-  watch(text, ms) {
-    return new Promise((resolve) => {
-      const done = (seen) => {
-        screen.onDrawn = null;
-        clearTimeout(timer);
-        resolve(seen);
-      };
-      const timer = setTimeout(() => done(false), ms);
-      screen.onDrawn = (data) => {
-        if (typeof data !== "string" || !data.endsWith(text)) return;
-        if (!terminal) return done(plain.content().endsWith(text));
-        const buffer = terminal.buffer.active;
-        const row = buffer.getLine(buffer.baseY + buffer.cursorY).translateToString(true);
-        done(row.endsWith(text));
-      };
-    });
-  },
-  // Resolves once the terminal has rendered everything written to it, and the dialogue as
-  // text shows every turn.
-  rendered: () => Promise.all([screen.rendered(), transcript.upToDate()]),
-  // For bench/run: types `keys` and gives the milliseconds until the program has ended and
-  // the terminal has rendered all it wrote.
-  async time(keys) {
-    const started = performance.now();
-    current.line.type(keys);
-    await current.done;
-    await window.suite.rendered();
-    return performance.now() - started;
-  },
-  // The floor of bench/run: `url`'s bytes written into the terminal line by line, as a
-  // program writes them, and at its pace: on until the terminal is behind; resolves when
-  // they are rendered.
-  async replay(url) {
+// What the page's test and bench/run read of it (suite.js).
+let state = "starting"; // "running", "waiting" (for an answer), "finished", and the rest below
+showToTest({
+  state: () => state,
+  terminal: () => terminal,
+  current: () => current,
+  plain,
+  screen,
+  transcript,
+  // bench/run's floor: the screen cleared of any program, for bytes written as one would.
+  clear() {
     current?.stop();
     current = null;
     screen.clear();
-    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
-    const output = new TerminalOutput(screen, new Record());
-    const started = performance.now();
-    for (let at = 0; at < bytes.length;) {
-      const end = bytes.indexOf(10, at) + 1 || bytes.length;
-      output.write(bytes.slice(at, end));
-      at = end;
-      const behind = output.behind();
-      if (behind) await behind;
-    }
-    await window.suite.rendered();
-    return performance.now() - started;
   },
-};
+});
 
 // The state, "running", "waiting" (for an answer) or "finished", and the status line.
-function show(state, text) {
-  window.suite.state = state;
+function show(now, text) {
+  state = now;
   if ($("state").textContent !== text) $("state").textContent = text;
   $("again").hidden = state !== "finished";
   $("end").disabled = $("stop").disabled = state === "finished";
@@ -159,12 +92,12 @@ function show(state, text) {
 
 // The program waits for an answer, or has ended: the status says so, and what it wrote since
 // it last waited is announced, then the status.
-function turn(state, text) {
+function turn(now, text) {
   loadingSaid(current);
   screen.unforetell(); // what the program did not write of a first turn shown ahead of it
-  show(state, text);
+  show(now, text);
   transcript.turn(text);
-  if (state === "waiting") {
+  if (now === "waiting") {
     markFirstQuestion();
     markOnce("program asked");
   }
@@ -358,7 +291,7 @@ function followTurns(thisRun) {
   thisRun.line.onSend = () => {
     clearTimeout(running);
     running = setTimeout(() => {
-      if (current !== thisRun || window.suite.state !== "waiting") return;
+      if (current !== thisRun || state !== "waiting") return;
       const text = `${thisRun.name} is running.`;
       show("running", text);
       transcript.turn(text);
@@ -528,11 +461,11 @@ async function whenNewVersion() {
 }
 
 if (cannotRun()) {
-  window.suite.state = "cannot run"; // as opening.js says
+  state = "cannot run"; // as opening.js says
 } else if (typeof WebAssembly !== "object") {
   $("console").hidden = true;
   $("unsupported").hidden = false;
-  window.suite.state = "unsupported";
+  state = "unsupported";
 } else {
   setUp();
   open();
