@@ -14,6 +14,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { firstLine } from "./waits.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -155,19 +156,6 @@ function end(children) {
       // ended already
     }
   }
-}
-
-function firstLine(stream, message) {
-  return new Promise((resolve, reject) => {
-    let text = "";
-    const timer = setTimeout(() => reject(new Error(message)), 10000);
-    stream.on("data", (data) => {
-      text += data;
-      if (!text.includes("\n")) return;
-      clearTimeout(timer);
-      resolve(text.slice(0, text.indexOf("\n")).trim());
-    });
-  });
 }
 
 // Whether the null sink has played anything but silence in the last 100 ms.

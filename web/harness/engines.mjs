@@ -32,6 +32,7 @@ import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
 import { Origin, Pointer } from "selenium-webdriver/lib/input.js";
+import { firstLine } from "./waits.mjs";
 
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
@@ -328,9 +329,14 @@ function freePort() {
 
 // MiniBrowser needs a display: a private Xvfb, started here and ended with the browser.
 async function launchWebKit(loads) {
-  const display = `:${90 + (process.pid % 400)}`;
-  const xvfb = spawn("/usr/bin/Xvfb", [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                     { stdio: "ignore" });
+  // Xvfb picks a free display itself: a number of our own could be one still held by the
+  // Xvfb of a WebKit just closed, or of a test running beside this one.
+  const xvfb = spawn("/usr/bin/Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                     { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  const display = `:${await firstLine(xvfb.stdio[3], "Xvfb did not start").catch((error) => {
+    xvfb.kill();
+    throw error;
+  })}`;
   const port = await freePort();
   const env = { ...process.env, DISPLAY: display };
   const driverProcess = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env });
