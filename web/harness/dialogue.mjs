@@ -7,7 +7,8 @@ import { join } from "node:path";
 import { root } from "./build.mjs";
 import { checkCopyAll, spyOnCopies } from "./copy.mjs";
 import { press, restarts, runsOf, tokens } from "./keys.mjs";
-import { endedWithNothing, mend, typedWhileLoading, watchLoads, whileLoading } from "./network.mjs";
+import { checkLoadingWordFrames, endedWithNothing, firstWords, mend, typedWhileLoading, watchLoadingWord, watchLoads,
+         whileLoading } from "./network.mjs";
 import { compareBytes, compareScreens, screen } from "./screens.mjs";
 import { FIRST_TURN_LINE, audit, checkAnnouncement, checkFirstTurnOnce, checkLastAnnouncement, compareLog, oneTurn } from "./speech.mjs";
 import { checkPrinted } from "./print.mjs";
@@ -51,6 +52,9 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
       at.turnWhileLoading = await whileLoading(page, program, at.run === 0 && at.inRun === 0 && program === PROGRAMS[0]);
       // Typed under a first turn shown ahead, the keys echo after it, as typed at its prompt.
       if (at.turnWhileLoading !== null) runs[at.run].promptAhead = at.turnWhileLoading.trimEnd().split("\n").at(-1);
+      // Where the program comes and writes, with the keys typed meanwhile: the frames of it.
+      at.comesIn = at.turnWhileLoading === null && !tokens(keys).some((t) => t.key === "\x03" || restarts(t));
+      if (at.comesIn) await page.evaluate(watchLoadingWord, firstWords(program));
     } else if (prompt === ENDED) {
       keys = await typedAfterTheEnd(page, program, keys);
     } else if (prompt.status) {
@@ -69,6 +73,7 @@ export async function dialogue(page, line, { faults = {}, fontsAtLoad, shot, loo
     if (prompt === LOADING) {
       await typedWhileLoading(page, at.turnWhileLoading, keys);
       mend(faults); // the module comes once the keys are typed
+      if (at.comesIn) await checkLoadingWordFrames(page, program);
     }
     await page.evaluate(() => window.suite.rendered()); // the echo of the keys, on screen
     ++at.inRun;

@@ -116,6 +116,47 @@ async function checkNoticeDrawn(page, text) {
   assert.ok(tinted >= 30, `${JSON.stringify(text)} is not seen on the terminal: ${tinted} pixels of its colour`);
 }
 
+// Frame by frame, whether the terminal's box shows the loading word, and whether it shows
+// `words`, the first that the program writes: each change from now on, until three frames
+// after the words are first seen. Each frame is looked at as it is drawn: in a
+// ResizeObserver's callback, which comes after the frame's animation callbacks and its
+// layout, just before its paint (a probe of the test's changes size at every frame). Run in
+// the page.
+export function watchLoadingWord(words) {
+  const notice = document.getElementById("loading");
+  const seen = (window.loadingWordSeen = { changes: [], frames: 0, lastFrames: null });
+  const shown = () => !notice.hidden && notice.getClientRects().length > 0 && getComputedStyle(notice).visibility === "visible";
+  const written = () => ["#plain", "#terminal .xterm-rows"].some((selector) => document.querySelector(selector)?.textContent.includes(words));
+  const probe = document.body.appendChild(document.createElement("div"));
+  probe.setAttribute("aria-hidden", "true");
+  Object.assign(probe.style, { position: "fixed", left: "0", top: "0", height: "1px", width: "1px", visibility: "hidden" });
+  const look = new ResizeObserver(() => {
+    const now = { loading: shown(), written: written() };
+    const last = seen.changes.at(-1);
+    if (!last || last.loading !== now.loading || last.written !== now.written) seen.changes.push({ frame: seen.frames, ...now });
+    if (now.written && seen.lastFrames === null) seen.lastFrames = 3;
+    if (seen.lastFrames !== null && seen.lastFrames-- === 0) return void (look.disconnect(), probe.remove());
+    ++seen.frames;
+    requestAnimationFrame(() => (probe.style.width = probe.style.width === "1px" ? "2px" : "1px"));
+  });
+  look.observe(probe);
+}
+
+// The first run of letters, digits or signs that `program` writes.
+export const firstWords = (program) => nativeOutput(program, "").toString().match(/\S+/)[0];
+
+// The loading word went in the frame that drew the program's first words: no frame showed
+// both, nor an empty box between them.
+export async function checkLoadingWordFrames(page, program) {
+  await page.waitFor(() => window.loadingWordSeen.lastFrames === -1, null, 20000,
+                     `the first words of ${program} are not seen on the terminal, three frames on`);
+  const { changes } = await page.evaluate(() => window.loadingWordSeen);
+  const told = changes.map(({ frame, loading, written }) => `frame ${frame}: ${loading ? "loading" : "no loading"}, ${written ? "written" : "nothing"}`);
+  assert.ok(changes[0].loading && !changes[0].written, `the loading word of ${program} is not what the box shows first: ${told}`);
+  assert.deepEqual(changes.map(({ loading, written }) => [loading, written]), [[true, false], [false, true]],
+                   `what the box shows as ${program} comes in: ${told.join("; ")}`);
+}
+
 // Answers typed while the program loads, its first turn shown (`turn`, or null): the turn
 // stays, with their echo after it, as a terminal shows keys typed at its prompt.
 export async function typedWhileLoading(page, turn, keys) {

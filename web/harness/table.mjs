@@ -202,6 +202,9 @@ export const DIALOGUES = [
   readerSets({ minimumFontSize: 20 })(["gradepoint", PHONE, "touch", "theory course :", "4⏎", "lab course :", "\x03"]),
   readerSets({ forcedColours: true })(["gradepoint", LAPTOP, "keys", "theory course :", "4\n", "lab course :", "2\n", "theory course grade point :", "\x03"]),
   pinched(["gradepoint", PHONE, "touch", "theory course :", ZOOM + "4⏎", "lab course :", "2⏎", "theory course grade point :", "4⏎", "lab course grade point :", resize(KEYBOARD_OPEN) + "3⏎", "theory course grade point :", resize(PHONE) + "2 1 0 4⏎"]),
+  // Chosen while the last one waits, the terminal in, and typed while it loads: the loading
+  // word goes in the frame that draws what it writes (network.mjs).
+  pacedChoice(["signtest", LAPTOP, "keys", "confused number...", choose("durasplit"), LOADING, "400\n"]),
 ];
 
 // The programs, in the order of their buttons.

@@ -219,14 +219,17 @@ async function loadFor(thisRun) {
     throw error;
   } finally {
     clearTimeout(slow);
-    if (!module) loadingSaid(thisRun); // a loaded one's, once it writes or asks
+    if (!module) loadingGone(thisRun); // a loaded one's, once it writes or asks
     openTerminalSoon();
   }
 }
 
 // The terminal's word that `thisRun` loads goes, unless the load failed: it stays until the
-// program has written or asked, so that no frame shows an empty box between them.
-function loadingSaid(thisRun) {
+// program has written or asked, and goes in the frame that draws that, so that no frame
+// shows an empty box between them, nor the word over what the program wrote.
+const loadingSaid = (thisRun) => whenDrawn(() => loadingGone(thisRun));
+
+function loadingGone(thisRun) {
   const notice = $("loading");
   if (current === thisRun && notice.className !== "failed") notice.hidden = true;
 }

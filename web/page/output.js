@@ -52,7 +52,7 @@ export class Record {
 }
 
 export class TerminalOutput {
-  // `firstWritten()`, called as the first bytes come.
+  // `firstWritten()`, called once the first bytes are on their way to the screen.
   constructor(screen, record, firstWritten = null) {
     this.screen = screen;
     this.record = record;
@@ -62,9 +62,9 @@ export class TerminalOutput {
   // The record takes the bytes once the terminal has them on screen: a write that it threw
   // away would be missing there.
   write(bytes) {
+    this.screen.write(bytes, () => this.record.add(bytes));
     this.firstWritten?.();
     this.firstWritten = null;
-    this.screen.write(bytes, () => this.record.add(bytes));
   }
 
   // A promise to wait on while the terminal is behind, or null.
