@@ -21,7 +21,8 @@
 // another; resize(size) gives the page another window; reload() loads it again; pdf(path)
 // prints it (Chromium, Firefox); alongside(url) opens another page beside it; memoryUsed()
 // the bytes it holds after a garbage collection, inFrame(fn, arg) runs in its first frame,
-// accessibilityTree() its nodes and
+// beforeScripts(fn) runs fn in each document it loads from then on, before the page's own
+// scripts (Chromium, Firefox; else null), accessibilityTree() its nodes and
 // installabilityErrors() what keeps it from being installed and appManifest() the manifest
 // it parsed, where the engine tells (Chromium), else null. A browser launched with { settings } has a reader's settings.
 import { spawn } from "node:child_process";
@@ -197,6 +198,16 @@ class PuppeteerPage extends Page {
 
   reload() {
     return this.page.reload();
+  }
+
+  // `fn` run in each document that the page loads from now on, before any of its own
+  // scripts, until forget(handle) with what this gives.
+  async beforeScripts(fn) {
+    return (await this.page.evaluateOnNewDocument(fn)).identifier;
+  }
+
+  forget(handle) {
+    return this.page.removeScriptToEvaluateOnNewDocument(handle);
   }
 
   // A pinch zoom to `scale`: the page's visual viewport scaled, as a finger's would, in
@@ -410,6 +421,13 @@ class WebKitPage extends Page {
     await page.resize(size);
     return page;
   }
+
+  // WebKit's WebDriver runs nothing in a page before its own scripts.
+  beforeScripts() {
+    return null;
+  }
+
+  forget() {}
 
   // The frame's page loaded again, as a reload of the window would (the frame itself is not:
   // its server may be gone). Done once the old page is.

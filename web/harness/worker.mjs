@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { root, site } from "./build.mjs";
+import { nativeOutput, root, site } from "./build.mjs";
 import { serve } from "./serve.mjs";
 import { eventually } from "./waits.mjs";
 
@@ -124,10 +124,7 @@ async function installTwice(page, html, changed, before) {
   await started(page, "the page does not load again");
   assert.equal(await page.evaluate(updateOutcome), "installed", "no new worker waits to take over");
   await readyBesideAnother(page);
-  await page.reload(); // where it takes over, and the page loads again from it
-  await eventually(async () => (await page.evaluate(() => document.title)).endsWith("(rebuilt)"),
-                   "the changed file is not served");
-  await started(page, "the new version does not load");
+  await takesOverWithKeys(page);
   const wanted = keeps(dirname(html));
   await eventually(async () => Object.keys(await page.evaluate(kept)).join() === Object.keys(wanted).join(),
                    "the old version's cache is still there");
@@ -149,6 +146,58 @@ async function readyBesideAnother(page) {
   } finally {
     await other.close();
   }
+}
+
+// The new version takes over at a load, where no other page of the site is open, and the
+// page loads again from it. Where the engine can hold that back a while (a script of the
+// test's before the page's own, which keeps the page's word to the new worker until let go),
+// an answer's first key is typed at the old version's question, and the rest once the new
+// version's page has started: the new program has them after its first question, once and
+// in the order typed, and a load after that types none of them again.
+async function takesOverWithKeys(page) {
+  const held = await page.beforeScripts(holdTakeOver);
+  await page.reload();
+  const rebuilt = () => eventually(async () => (await page.evaluate(() => document.title)).endsWith("(rebuilt)"),
+                                   "the changed file is not served");
+  if (held === null) {
+    await rebuilt();
+    return started(page, "the new version does not load");
+  }
+  const program = await page.evaluate(() => location.hash.slice(1));
+  const shown = () => window.suite.screen().replace(/\s+$/, "");
+  await page.waitFor(() => window.suite?.state === "waiting", null, 20000, "the old version does not ask");
+  const question = await page.evaluate(shown);
+  await page.type("3");
+  await eventually(async () => (await page.evaluate(shown)) === `${question}\n3`, "the old version does not echo the key");
+  await page.forget(held);
+  await page.evaluate(() => window.takeOverHeld.release());
+  await rebuilt();
+  await started(page, "the new version does not load");
+  await eventually(async () => (await page.evaluate(shown)) === `${question}\n3`,
+                   `the new version does not show the key typed at the old one's question after its own: ${JSON.stringify(await page.evaluate(shown))}`);
+  await page.type("\n");
+  await eventually(async () => (await page.evaluate(shown)).length > `${question}\n3\n`.length,
+                   "the new version does not answer the key typed at the old one and Enter");
+  await page.evaluate(() => window.suite.rendered());
+  const answered = await page.evaluate(shown);
+  const written = nativeOutput(program, "3\n").toString();
+  assert.ok(answered.startsWith(`${question}\n3\n`) && written.startsWith(`${question}\n${answered.slice(question.length + 3)}`),
+            `the new version's screen after a key typed at the old one and Enter: ${JSON.stringify(answered)}`);
+  await page.reload();
+  await page.waitFor(() => window.suite?.state === "waiting", null, 20000, "the page does not ask again");
+  assert.equal(await page.evaluate(shown), question, "a load after the new version's types its keys again");
+}
+
+// Run before the page's scripts: the page's word to a waiting worker that it is to take over
+// is kept until window.takeOverHeld.release().
+function holdTakeOver() {
+  let held = true;
+  window.takeOverHeld = { release: () => (held = false) };
+  const post = ServiceWorker.prototype.postMessage;
+  ServiceWorker.prototype.postMessage = function (message, ...rest) {
+    if (message === "take over" && held) return undefined;
+    return post.call(this, message, ...rest);
+  };
 }
 
 // The manifest's icons load at the sizes it gives, Chromium tells of no reason that keeps

@@ -50,7 +50,9 @@ let current = null; // the program on screen: { name, line, run, record }
 let early = "";
 function type(keys) {
   if (typedSinceOpen !== null) typedSinceOpen += keys;
+  if (reloading) start?.keepTyped(typedSinceOpen); // until the page is gone
   if (!current) return void (early += keys);
+  if (!current.ended && current.ahead !== null) return void (current.ahead += keys);
   if (!current.ended) return current.line.type(keys);
   const enter = keys.search(/[\r\n]/);
   if (enter < 0) return;
@@ -154,7 +156,8 @@ function ending(name, status) {
 
 async function run(name) {
   current?.stop();
-  const thisRun = { name, record: new Record(), loading: new AbortController() };
+  // `ahead`: keys that wait for the program's first question, or null.
+  const thisRun = { name, record: new Record(), loading: new AbortController(), ahead: null };
   // Stop and Ctrl-C end the load too: a program stopped while it loads never starts.
   thisRun.stop = () => {
     thisRun.loading.abort();
@@ -290,6 +293,9 @@ function followTurns(thisRun) {
     if (current !== thisRun) return;
     clearTimeout(running);
     turn("waiting", `${thisRun.name} is waiting for your answer.`);
+    const keys = thisRun.ahead;
+    thisRun.ahead = null;
+    if (keys) queueMicrotask(() => thisRun.line.type(keys)); // once the program waits for them
   };
   thisRun.line.onSend = () => {
     clearTimeout(running);
@@ -436,27 +442,36 @@ function setUp() {
 
 // The program opens with what was typed before it (opening.js kept what came before the
 // page was set up). What is typed from then on is kept too, until it is known whether a new
-// version takes over, which the page then opens with.
+// version takes over, which the page then opens with. The keys kept through a load that a
+// new version took over were typed at the question of the program before it: they, and all
+// typed after them, wait for this one's first question.
 let typedSinceOpen = null;
 function open() {
-  const typed = typedBefore();
+  const kept = start?.takeKept() ?? "";
+  const typed = kept + typedBefore();
   typedSinceOpen = typed;
   choose(...opening);
-  if (typed) current.line.type(typed);
+  if (kept) current.ahead = typed;
+  else if (typed) current.line.type(typed);
 }
 
 // A new version that waits takes over the page as it runs, where no other page of the site
-// is open: the page loads again from it, and its program is typed what was typed here. It
-// does not where another program has been chosen meanwhile, whose keys would go to the one
-// the address names. Where another page of the site is open, the page runs on, and says
-// that the new version opens at a load once the others are closed.
+// is open: the page loads again from it, and its program is typed what was typed here, up
+// to the moment the page is gone. It does not where another program has been chosen
+// meanwhile, whose keys would go to the one the address names. Where another page of the
+// site is open, the page runs on, and says that the new version opens at a load once the
+// others are closed.
+let reloading = false;
 async function whenNewVersion() {
   const outcome = await newVersion();
   const same = current?.name === opening[0];
   if (outcome === "taken over" && same) {
+    reloading = true;
     start?.keepTyped(typedSinceOpen);
     location.reload();
-  } else if (outcome !== null) {
+    return;
+  }
+  if (outcome !== null) {
     $("version").textContent = "A new version of this page is ready. It opens at a load of the page once the site's " +
       "other tabs are closed.";
   }

@@ -34,6 +34,7 @@
 // - cannotRun(): whether the page says it cannot run;
 // - takeTyped(): what was typed until then, as a terminal sends it, once;
 // - keepTyped(keys): keys for the page's next load, which a new version is to show;
+// - takeKept(): the keys kept so by the last load, once;
 // - spaceText(): the plain view's text spaced again, at a new size of its box or font;
 // - fontSize(): the size that the terminal's font is drawn at, in px;
 // - showEnd(plain): the plain view scrolled to the end of its text, as the terminal shows it.
@@ -260,15 +261,18 @@
   document.addEventListener("submit", ahead);
   start.takeTyped = () => {
     document.removeEventListener("submit", ahead);
-    const kept = stored((storage) => storage.getItem(KEPT)) ?? "";
-    stored((storage) => storage.removeItem(KEPT));
     const keys = document.getElementById("keys");
-    const typed = kept + lines.map((line) => `${line}\r`).join("") + keys.value.replace(/\r?\n/g, "\r");
+    const typed = lines.map((line) => `${line}\r`).join("") + keys.value.replace(/\r?\n/g, "\r");
     lines.length = 0;
     keys.value = "";
     return typed;
   };
   start.keepTyped = (keys) => stored((storage) => storage.setItem(KEPT, keys));
+  start.takeKept = () => {
+    const kept = stored((storage) => storage.getItem(KEPT)) ?? "";
+    stored((storage) => storage.removeItem(KEPT));
+    return kept;
+  };
 
   requestAnimationFrame(function firstFrame() {
     if (reason !== null) return;
