@@ -10,6 +10,7 @@
 // asked for):
 // - holds each line the program wrote since it last waited, in order, and the prompt once;
 // - holds the status once, after them;
+// - at the first, names the terminal once;
 // and at the end the program's bytes in the page equal the native program's for the same
 // answers, so that every key reached it. What Orca said is left in web/test-output/.
 //
@@ -153,6 +154,7 @@ async function dialogue(desktop, browser, faults, address, [program, fragment, w
       assert.equal(now.state, last ? "finished" : "waiting", `${where}: the program's state`);
       turns.push({ typed: turn === 0 ? null : answers[turn - 1], heard });
       checkTurn(heard, now.wrote, status, where);
+      if (turn === 0) checkNamedOnce(heard, where);
       from = now.count;
       if (last) break;
       mark = desktop.mark();
@@ -164,6 +166,15 @@ async function dialogue(desktop, browser, faults, address, [program, fragment, w
   } finally {
     report(t, engine, `${program}-${way}`, turns);
   }
+}
+
+// The terminal's field is named once as the page comes, however the page is opened: the
+// keys pass from the plain view's field to the terminal's without a second name.
+const TERMINAL = "Terminal input";
+function checkNamedOnce(heard, where) {
+  const named = heard.join("\n").split(TERMINAL).length - 1;
+  assert.equal(named, 1, `${where}: Orca names the terminal ${named} times.\nOrca said:\n` +
+               heard.map((u) => `  | ${u}`).join("\n"));
 }
 
 // What Orca said at each turn, in web/test-output/, and for gradepoint at the first turn, one

@@ -69,10 +69,13 @@ export function focus() {
   return element?.id ? `#${element.id}` : element?.tagName ?? "nothing";
 }
 
-// Whether the terminal's cursor blinks, where the terminal is in and draws its cursor as one
-// with the keys, a block (it blinks only then: WebKit's frame at times has the keys in the
-// terminal and draws it as without them); else null. Run in the page.
+// Whether the terminal's cursor blinks, where the terminal is in, has the keys in its own
+// field, and draws its cursor as one with the keys, a block (it blinks only then: WebKit's
+// frame at times has the keys in the terminal and draws it as without them); else null. (The
+// plain view's field, which keeps the keys it had as the terminal takes over, has a steady
+// cursor, as before.) Run in the page.
 export function cursorBlinks() {
+  if (document.activeElement?.id === "keys") return null;
   const cursor = document.querySelector("#terminal .xterm-rows .xterm-cursor");
   if (!cursor?.classList.contains("xterm-cursor-block")) return null;
   return cursor.classList.contains("xterm-cursor-blink");

@@ -274,13 +274,17 @@ async function openTerminal() {
   openIn(made.terminal, $("terminal"));
   made.terminal.onData(type);
   leaveToTouchTyping(made.terminal.textarea);
-  made.terminal.textarea.tabIndex = -1; // while the plain view's field stands in its place
+  // While the plain view's field stands in its place, the terminal draws its cursor as one
+  // with the keys, as the plain view did.
+  const field = made.terminal.textarea;
+  field.tabIndex = -1;
+  made.terminal.options.cursorInactiveStyle = "block";
   screen.attach(made.terminal, made.fit, () => {
-    const hadKeys = plain.hasFocus();
     terminal = made.terminal;
-    terminal.textarea.tabIndex = 0;
     new ResizeObserver(() => screen.fit()).observe($("terminal"));
-    if (hadKeys) terminal.focus();
+  }, () => {
+    field.tabIndex = 0;
+    made.terminal.options.cursorInactiveStyle = "outline";
   });
 }
 

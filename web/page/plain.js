@@ -33,7 +33,9 @@ export class PlainView {
     this.decoder = new TextDecoder();
     this.cut = false; // whether text has left the top
     this.scrollDue = false;
-    this.listening = new AbortController();
+    this.listening = new AbortController(); // the field's
+    this.boxListening = new AbortController();
+    this.fieldGone = null; // called once the field has gone, the terminal's taking its place
     const { signal } = this.listening;
     field.addEventListener("keydown", (event) => {
       const keys = keysOf(event);
@@ -41,17 +43,24 @@ export class PlainView {
       event.preventDefault();
       onKeys(keys);
     }, { signal });
-    // Characters, composed or pasted, arrive as the field's text, and leave it at once.
+    // Characters, composed or typed, arrive as the field's text, and leave it at once.
     field.addEventListener("input", () => {
       if (field.value !== "") onKeys(field.value.replace(/\r?\n/g, "\r"));
       field.value = "";
+    }, { signal });
+    // A paste, as the terminal takes it: whole, its line ends as Enter.
+    field.addEventListener("paste", (event) => {
+      const pasted = event.clipboardData?.getData("text/plain");
+      if (!pasted) return;
+      event.preventDefault();
+      onKeys(pasted.replace(/\r?\n/g, "\r"));
     }, { signal });
     // A press in the box gives it the keys, as on the terminal, where the browser would
     // otherwise take them from any field.
     text.parentElement.addEventListener("mousedown", (event) => {
       event.preventDefault();
       field.focus();
-    }, { signal });
+    }, { signal: this.boxListening.signal });
   }
 
   // Text or bytes, as a program or the line discipline writes them.
@@ -103,10 +112,24 @@ export class PlainView {
     return document.activeElement === this.field;
   }
 
-  remove() {
-    this.listening.abort();
+  // The terminal has taken over: the text goes. The field stays as long as it has the keys,
+  // which it gives the terminal as before: a screen reader named it as the page came, and
+  // would name the terminal's own field anew, with the same words, were the keys moved
+  // there. Once the field lets the keys go (not as the window does), it goes too, and
+  // `gone()` is called.
+  remove(gone) {
+    this.boxListening.abort();
     this.text.remove();
+    this.fieldGone = gone;
+    if (!this.hasFocus()) return this.removeField();
+    this.field.addEventListener("blur", () => setTimeout(() => this.hasFocus() || this.removeField()),
+                                { signal: this.listening.signal });
+  }
+
+  removeField() {
+    this.listening.abort();
     this.field.remove();
+    this.fieldGone();
   }
 
   // The last character of the line, if any.

@@ -100,8 +100,9 @@ export class Screen {
   }
 
   // The terminal (with its fit addon) takes over from the plain view, with the text kept:
-  // in the frame that draws it there, `takenOver()` is called, and the plain view goes.
-  attach(terminal, fit, takenOver) {
+  // in the frame that draws it there, `takenOver()` is called, and the plain view goes,
+  // its field once it has let the keys go (plain.js), when `fieldGone()` is called.
+  attach(terminal, fit, takenOver, fieldGone) {
     this.terminal = terminal;
     this.fitter = fit;
     fit.fit();
@@ -110,7 +111,7 @@ export class Screen {
     this.caughtUp();
     terminal.write("", () => requestAnimationFrame(() => {
       takenOver();
-      this.plain.remove();
+      this.plain.remove(fieldGone);
       this.plain = null;
     }));
   }
