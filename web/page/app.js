@@ -274,16 +274,20 @@ async function openTerminal() {
   openIn(made.terminal, $("terminal"));
   made.terminal.onData(type);
   leaveToTouchTyping(made.terminal.textarea);
-  // While the plain view's field stands in its place, the terminal draws its cursor as one
-  // with the keys, as the plain view did.
+  // While the plain view's field stands in its place, the terminal's own is no second field
+  // of the same name to a screen reader, until it has the keys, and the terminal draws its
+  // cursor as one with the keys, as the plain view did.
   const field = made.terminal.textarea;
   field.tabIndex = -1;
+  field.setAttribute("aria-hidden", "true");
+  field.addEventListener("focus", () => field.removeAttribute("aria-hidden"));
   made.terminal.options.cursorInactiveStyle = "block";
   screen.attach(made.terminal, made.fit, () => {
     terminal = made.terminal;
     new ResizeObserver(() => screen.fit()).observe($("terminal"));
   }, () => {
     field.tabIndex = 0;
+    field.removeAttribute("aria-hidden");
     made.terminal.options.cursorInactiveStyle = "outline";
   });
 }
